@@ -1,0 +1,159 @@
+#include "engine/Files.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace eng::Files {
+namespace {
+std::string g_persistent;
+std::string g_assets;
+
+std::string StripSlash(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+bool WriteFully(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+const std::string& PersistentDataPath() {
+    if (g_persistent.empty()) {
+        if (char* pref = SDL_GetPrefPath("Ridgerun", "ridgerun")) {
+            g_persistent = StripSlash(pref);
+            SDL_free(pref);
+        } else {
+            const char* home = std::getenv("HOME");
+            g_persistent = std::string(home ? home : ".") + "/.ridgerun";
+            MakeDirs(g_persistent);
+        }
+    }
+    return g_persistent;
+}
+
+void SetPersistentDataPath(std::string path) {
+    g_persistent = StripSlash(std::move(path));
+    MakeDirs(g_persistent);
+}
+
+const std::string& AssetsPath() {
+    if (g_assets.empty()) {
+        std::vector<fs::path> candidates;
+        if (const char* env = std::getenv("RIDGE_DATA_DIR")) candidates.emplace_back(env);
+        if (char* base = SDL_GetBasePath()) {
+            fs::path b(base);
+            SDL_free(base);
+            candidates.push_back(b / "data");
+            candidates.push_back(b / ".." / "data");
+            candidates.push_back(b / ".." / ".." / "data");
+        }
+        candidates.push_back(fs::current_path() / "data");
+        for (auto& c : candidates) {
+            std::error_code ec;
+            if (fs::is_directory(c, ec)) {
+                g_assets = StripSlash(fs::weakly_canonical(c, ec).string());
+                break;
+            }
+        }
+        if (g_assets.empty()) g_assets = "data";
+    }
+    return g_assets;
+}
+
+void SetAssetsPath(std::string path) { g_assets = StripSlash(std::move(path)); }
+
+std::string Asset(std::string_view relative) { return AssetsPath() + "/" + std::string(relative); }
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::optional<std::string> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
+
+bool WriteAtomic(const std::string& path, std::string_view bytes) {
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        LogError("Cannot write ", tmp, ": ", std::strerror(errno));
+        return false;
+    }
+    bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        LogError("Cannot write ", tmp, ": ", std::strerror(err));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        LogError("Cannot replace ", path, ": ", std::strerror(errno));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk, or a power cut may bring the old name back empty.
+    std::string dir = fs::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::optional<std::string> MoveAside(const std::string& path, std::uint32_t utcSeconds) {
+    std::string target = path + ".broken-" + std::to_string(utcSeconds);
+    for (int n = 1; Exists(target) && n < 1000; ++n)
+        target = path + ".broken-" + std::to_string(utcSeconds) + "-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    if (ec) {
+        LogError("Cannot move ", path, " aside: ", ec.message());
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool Remove(const std::string& path) {
+    std::error_code ec;
+    return fs::remove(path, ec);
+}
+
+bool MakeDirs(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return !ec;
+}
+}  // namespace eng::Files

@@ -1,0 +1,93 @@
+#include "engine/Prefs.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+namespace eng::Prefs {
+namespace {
+using Value = std::variant<int, float, std::string>;
+struct Store {
+    bool loaded = false;
+    bool changed = false;
+    std::map<std::string, Value> values;
+};
+Store& S() {
+    static Store s;
+    return s;
+}
+std::string FilePath() { return Files::PersistentDataPath() + "/prefs.json"; }
+
+Store& Loaded() {
+    Store& s = S();
+    if (s.loaded) return s;
+    s.loaded = true;
+    s.values.clear();
+    const std::string path = FilePath();
+    auto text = Files::ReadAll(path);
+    if (!text) return s;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (!j.is_object()) {
+        auto moved = Files::MoveAside(path, static_cast<std::uint32_t>(std::time(nullptr)));
+        LogError("Preferences file ", path, " is damaged; moved to ", moved.value_or("(could not move)"),
+                 ", using defaults");
+        return s;
+    }
+    for (auto& [key, v] : j.items()) {
+        if (v.is_number_integer()) s.values[key] = v.get<int>();
+        else if (v.is_number_float()) s.values[key] = v.get<float>();
+        else if (v.is_string()) s.values[key] = v.get<std::string>();
+        else LogWarning("Preferences: ignoring key ", key, " of unexpected type");
+    }
+    return s;
+}
+template <class T> T Get(const std::string& key, const T& fallback) {
+    auto& vals = Loaded().values;
+    auto it = vals.find(key);
+    if (it == vals.end()) return fallback;
+    if (auto* p = std::get_if<T>(&it->second)) return *p;
+    return fallback;
+}
+void Set(const std::string& key, Value v) {
+    auto& s = Loaded();
+    auto it = s.values.find(key);
+    if (it != s.values.end() && it->second == v) return;
+    s.values[key] = std::move(v);
+    s.changed = true;
+}
+}  // namespace
+
+bool HasKey(const std::string& key) { return Loaded().values.count(key) != 0; }
+int GetInt(const std::string& key, int fallback) { return Get<int>(key, fallback); }
+float GetFloat(const std::string& key, float fallback) { return Get<float>(key, fallback); }
+std::string GetString(const std::string& key, const std::string& fallback) { return Get<std::string>(key, fallback); }
+void SetInt(const std::string& key, int value) { Set(key, value); }
+void SetFloat(const std::string& key, float value) { Set(key, value); }
+void SetString(const std::string& key, const std::string& value) { Set(key, value); }
+
+void DeleteKey(const std::string& key) {
+    if (Loaded().values.erase(key)) S().changed = true;
+}
+void DeleteAll() {
+    Loaded().values.clear();
+    S().changed = true;
+}
+
+bool Save() {
+    Store& s = Loaded();
+    if (!s.changed) return true;
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [k, v] : s.values) std::visit([&](auto& x) { j[k] = x; }, v);
+    if (!Files::WriteAtomic(FilePath(), j.dump(1))) return false;
+    s.changed = false;
+    return true;
+}
+
+void Reload() {
+    S().loaded = false;
+    S().changed = false;
+}
+}  // namespace eng::Prefs

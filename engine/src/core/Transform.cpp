@@ -1,0 +1,84 @@
+#include "engine/Transform.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/Object.h"
+
+namespace eng {
+
+glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(m_localRot)); }
+void Transform::SetLocalEulerAngles(const glm::vec3& d) { m_localRot = glm::quat(glm::radians(d)); }
+
+glm::mat4 Transform::localMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), m_localPos);
+    m *= glm::mat4_cast(m_localRot);
+    return glm::scale(m, m_localScale);
+}
+
+glm::mat4 Transform::localToWorld() const {
+    return m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
+}
+glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+glm::vec3 Transform::position() const {
+    return m_parent ? glm::vec3(m_parent->localToWorld() * glm::vec4(m_localPos, 1.f)) : m_localPos;
+}
+void Transform::SetPosition(const glm::vec3& world) {
+    m_localPos = m_parent ? glm::vec3(m_parent->worldToLocal() * glm::vec4(world, 1.f)) : world;
+}
+glm::quat Transform::rotation() const { return m_parent ? m_parent->rotation() * m_localRot : m_localRot; }
+void Transform::SetRotation(const glm::quat& world) {
+    m_localRot = m_parent ? glm::inverse(m_parent->rotation()) * world : world;
+}
+glm::vec3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
+void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(glm::quat(glm::radians(d))); }
+glm::vec3 Transform::lossyScale() const { return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale; }
+
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1.f)); }
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const { return glm::vec3(worldToLocal() * glm::vec4(p, 1.f)); }
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+
+void Transform::Rotate(const glm::vec3& e) { m_localRot = m_localRot * glm::quat(glm::radians(e)); }
+
+void Transform::DetachChild(Transform* c) { std::erase(m_children, c); }
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == m_parent) return;
+    for (Transform* p = parent; p; p = p->m_parent)
+        if (p == this) return;  // would make a cycle
+    glm::vec3 wp = position();
+    glm::quat wr = rotation();
+    glm::vec3 ws = lossyScale();
+    if (m_parent) m_parent->DetachChild(this);
+    m_parent = parent;
+    if (parent) parent->m_children.push_back(this);
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.f);
+        m_localScale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                                 ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+    m_object->OnParentChanged();
+}
+
+Transform* Transform::Find(std::string_view childName) const {
+    for (Transform* c : m_children)
+        if (c->object().name() == childName) return c;
+    return nullptr;
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->m_parent) t = t->m_parent;
+    return t;
+}
+
+}  // namespace eng

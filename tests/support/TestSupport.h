@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the test folders.
+#include <string>
+#include <vector>
+
+namespace ridge::test {
+
+// A fresh empty folder under /tmp, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Collects log lines while alive (console output is silenced meanwhile).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& lines() const { return m_lines; }
+    bool Contains(const std::string& fragment) const;
+    int Count(const std::string& fragment) const;
+
+private:
+    int m_sink;
+    std::vector<std::string> m_lines;
+};
+
+// Runs the game binary with arguments; returns the exit code, stdout+stderr in `output`.
+int RunGame(const std::vector<std::string>& args, std::string* output = nullptr,
+            const std::vector<std::string>& env = {});
+
+}  // namespace ridge::test
