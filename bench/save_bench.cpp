@@ -1,0 +1,45 @@
+// Cost of the save record's encoding and decoding, both done on the main thread at every save/load.
+#include <benchmark/benchmark.h>
+
+#include "core/NrbfStream.h"
+#include "core/SavedDatasJson.h"
+
+namespace {
+
+SavedDatas PlayedRecord() {
+    SavedDatas r;
+    r.playerName = "Speedy \"Gonz\xC3\xA1lez\"";
+    r.softCurrency = 123456789;
+    for (int i = 0; i < 40; ++i) {
+        r.unlockedBodies.push_back(i);
+        r.unlockedWheels.push_back(i);
+        r.unlockedFlags.push_back(i);
+        r.unlockedFxs.push_back(i);
+        r.nationsDefeated.push_back(i);
+    }
+    r.unlockedCars = {0, 1, 2, 3, 4, 5};
+    r.carLevels = {10, 10, 7, 3, 0, 0};
+    return r;
+}
+
+void BM_SaveEncode(benchmark::State& state) {
+    const SavedDatas r = PlayedRecord();
+    for (auto _ : state) {
+        auto stream = NrbfStream::Write(SavedDatasToJson(r));
+        benchmark::DoNotOptimize(stream.data.data());
+    }
+}
+BENCHMARK(BM_SaveEncode);
+
+void BM_SaveDecode(benchmark::State& state) {
+    const std::string bytes = NrbfStream::Write(SavedDatasToJson(PlayedRecord())).data;
+    for (auto _ : state) {
+        SavedDatas r;
+        const auto stream = NrbfStream::Read(bytes);
+        auto overlay = OverlaySavedDatasJson(stream.data, r);
+        benchmark::DoNotOptimize(overlay.ok);
+    }
+}
+BENCHMARK(BM_SaveDecode);
+
+}  // namespace
