@@ -73,7 +73,7 @@ void Engine::Frame(double wallDt) {
     t.delta = static_cast<float>(scaled);
     t.time += scaled;
 
-    for (auto& s : m_systems) s->BeginFrame();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->BeginFrame();
     im.StepScenes();
     im.RunStarts();
 
@@ -83,7 +83,7 @@ void Engine::Frame(double wallDt) {
     while (t.accumulator + 1e-9 >= step && steps < m_cfg.maxFixedStepsPerFrame) {
         t.inFixed = true;
         im.ForEachActive([](Component& c) { c.FixedUpdate(); });
-        for (auto& s : m_systems) s->FixedStep(t.fixedDelta);
+        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FixedStep(t.fixedDelta);
         im.TickRoutines(true);
         t.inFixed = false;
         t.accumulator -= step;
@@ -96,8 +96,8 @@ void Engine::Frame(double wallDt) {
     im.ForEachActive([](Component& c) { c.Update(); });
     im.TickRoutines(false);
     im.ForEachActive([](Component& c) { c.LateUpdate(); });
-    for (auto& s : m_systems) s->LateFrame();
-    for (auto& s : m_systems) s->Render();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->LateFrame();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
 
     // End of frame: delayed and requested destructions, then a pending scene switch.
     for (auto& d : im.delayed)

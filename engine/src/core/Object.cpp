@@ -181,7 +181,7 @@ void Engine::Impl::DestroyComponentNow(Component& c) {
     }
     if (c.m_awoken) c.OnDestroy();
     StopRoutinesOf(&c);
-    for (auto& s : self->m_systems) s->OnComponentDestroyed(c);
+    for (size_t k = 0; k < self->m_systems.size(); ++k) self->m_systems[k]->OnComponentDestroyed(c);
     for (auto& p : components)
         if (p == &c) p = nullptr;
     for (auto& p : pendingStart)
@@ -219,9 +219,9 @@ void Engine::Impl::DestroyNow(Object& root) {
             Component* c = o.m_components[i].get();
             if (c->m_awoken) c->OnDestroy();
             StopRoutinesOf(c);
-            for (auto& s : self->m_systems) s->OnComponentDestroyed(*c);
+            for (size_t k = 0; k < self->m_systems.size(); ++k) self->m_systems[k]->OnComponentDestroyed(*c);
         }
-        for (auto& s : self->m_systems) s->OnObjectDestroyed(o);
+        for (size_t k = 0; k < self->m_systems.size(); ++k) self->m_systems[k]->OnObjectDestroyed(o);
     }
     // Unlink and free.
     if (Transform* p = root.m_transform.parent()) p->DetachChild(&root.m_transform);
