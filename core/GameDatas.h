@@ -177,6 +177,14 @@ public:
     bool HasTournamentAvailable() const;
 
     // --- Content operations (catalog) ---
+    // Ownership, equipment, random picks, upgrades and the purchase badges are in ContentOps
+    // (core/catalog/ContentOps.h), which binds this holder to the catalog; ContentOps::WireHolder
+    // points this at it. Null before the catalog is wired.
+    class ContentOps* content() const { return m_content; }
+
+private:
+    friend class ContentOps;
+    class ContentOps* m_content = nullptr;
 
 private:
     // Owned-item lists never empty, carLevels at least one entry per car, playerName bounded.

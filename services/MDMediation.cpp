@@ -1,0 +1,4 @@
+#include "services/MDMediation.h"
+
+bool MDMediation::IsSdkInitialized() { return false; }
+bool MDMediation::IsRewardedVideoLoaded() { return false; }
