@@ -1,0 +1,233 @@
+#include "core/ApplicationManager.h"
+
+#include <ctime>
+#include <limits>
+
+#include <engine/Engine.h>
+#include <engine/Log.h>
+#include <engine/Platform.h>
+#include <engine/Time.h>
+
+#include "core/GameDatas.h"
+#include "core/RatingPrompt.h"
+#include "core/catalog/ContentOps.h"
+#include "core/config/GameConfig.h"
+#include "services/MDMediation.h"
+
+ApplicationManager* ApplicationManager::singleton = nullptr;
+ASceneManager* ApplicationManager::currentSceneManager = nullptr;
+Culture ApplicationManager::currentCulture;
+bool ApplicationManager::utcInitialized = false;
+std::uint32_t ApplicationManager::utcLaunchTime = 0;
+bool ApplicationManager::newDay = false;
+std::int64_t ApplicationManager::timeSinceLastAppQuit = 0;
+std::int64_t ApplicationManager::timeSinceFirstLaunch = 0;
+eng::Event<bool> ApplicationManager::onRewardedVideoAvailabilityChange;
+eng::Event<std::uint64_t, std::uint64_t> ApplicationManager::onCoinsChange;
+eng::Event<std::uint64_t, std::uint64_t> ApplicationManager::onHardChange;
+
+void ApplicationManager::ResetStatics() {
+    singleton = nullptr;
+    currentSceneManager = nullptr;
+    currentCulture = Culture{};
+    utcInitialized = false;
+    utcLaunchTime = 0;
+    newDay = false;
+    timeSinceLastAppQuit = 0;
+    timeSinceFirstLaunch = 0;
+    onRewardedVideoAvailabilityChange.Clear();
+    onCoinsChange.Clear();
+    onHardChange.Clear();
+}
+
+GameDatas& ApplicationManager::datas() { return *singleton->m_gameDatas; }
+GameConfig& ApplicationManager::config() { return *singleton->m_gameConfig; }
+GameAssets& ApplicationManager::assets() { return *singleton->m_gameAssets; }
+
+std::uint32_t ApplicationManager::utcTime() { return eng::Platform::UtcNowSeconds(); }
+
+ApplicationManager::DateTime ApplicationManager::ConvertTimeStampToDateTime(std::uint32_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_yday + 1};
+}
+
+namespace {
+int DayOfYear(std::uint32_t t) { return ApplicationManager::ConvertTimeStampToDateTime(t).dayOfYear; }
+}
+
+void ApplicationManager::Awake() {
+    if (singleton && singleton != this) {
+        eng::Object::Destroy(&object());
+        return;
+    }
+    singleton = this;
+    m_isSingleton = true;
+    eng::Object::DontDestroyOnLoad(&object());
+    CheckCulture();
+}
+
+void ApplicationManager::CheckCulture() {
+    currentCulture = Cultures::ForLanguage(eng::Platform::SystemLanguage());
+}
+
+void ApplicationManager::Start() {
+    if (!m_isSingleton) return;
+    m_gameDatas->LoadDatas();
+    // An old save may point outside today's catalog.
+    if (ContentOps* content = m_gameDatas->content()) content->RepairSavedDatas();
+    m_gameConfig->Inititialize();
+    StartRoutine(LoadRoutine());
+    StartRoutine(RewardedVideoPoll());
+}
+
+eng::Routine ApplicationManager::LoadRoutine() {
+    if (onVibrationSetting) onVibrationSetting(m_gameDatas->isVibrationActive());
+    co_await eng::NextFrame();
+
+    auto& rating = RatingPrompt::Instance();
+    rating.minCustomEventsCount = 0;
+    rating.delayAfterLaunchInHours = 0.033333335f;
+    rating.postponeCooldownInHours = 8.f;
+    rating.Initialize();
+
+    m_gameDatas->SetSessionCount(m_gameDatas->sessionCount() + 1);
+    m_gameDatas->LoadSettings();
+
+    const int fps = m_gameConfig->application.targetFrameRate > 0 ? m_gameConfig->application.targetFrameRate : 60;
+    eng::Time::SetTargetFrameRate(fps);
+    eng::Time::SetVSyncCount(1);
+    eng::Time::SetFixedDeltaTime(1.f / (static_cast<float>(fps) * 1.5f));
+
+    CheckAppLaunchTimes();
+}
+
+void ApplicationManager::CheckAppLaunchTimes() {
+    const std::uint32_t now = utcTime();
+    GameDatas& d = *m_gameDatas;
+    if (d.firstApplicationLaunchTime() == 0) d.SetFirstApplicationLaunchTime(now);
+    timeSinceFirstLaunch = static_cast<std::int64_t>(now) - d.firstApplicationLaunchTime();
+    utcLaunchTime = now;
+    if (DayOfYear(d.lastApplicationQuitTime()) != DayOfYear(now)) newDay = true;
+    const int days = DayOfYear(now) - DayOfYear(d.lastApplicationLaunchTime());
+    if (days == 1) d.SetConsecutiveDaysLaunches(d.consecutiveDaysLaunches() + 1);
+    else if (days > 1) d.SetConsecutiveDaysLaunches(1);
+    if (d.lastApplicationQuitTime() != 0) timeSinceLastAppQuit = static_cast<std::int64_t>(now) - d.lastApplicationQuitTime();
+    utcInitialized = true;
+}
+
+void ApplicationManager::CheckAppFocusTimes() {
+    const std::uint32_t now = utcTime();
+    GameDatas& d = *m_gameDatas;
+    d.SetLastApplicationLaunchTime(now);
+    if (DayOfYear(d.lastApplicationQuitTime()) != DayOfYear(now)) newDay = true;
+    timeSinceLastAppQuit = static_cast<std::int64_t>(now) - d.lastApplicationQuitTime();
+}
+
+void ApplicationManager::SaveOnLeave() {
+    if (utcInitialized) {
+        m_gameDatas->SetLastApplicationQuitTime(utcTime());
+        m_gameDatas->SaveDatas();
+    }
+    m_gameDatas->SaveDatas();
+}
+
+void ApplicationManager::OnApplicationPause(bool paused) {
+    if (!m_isSingleton) return;
+    eng::LogInfo("OnApplicationPause: ", paused);
+    if (paused) {
+        SaveOnLeave();
+    } else if (utcInitialized) {
+        CheckAppFocusTimes();
+    } else {
+        CheckAppLaunchTimes();
+    }
+}
+
+void ApplicationManager::OnApplicationQuit() {
+    if (!m_isSingleton) return;
+    eng::LogInfo("OnApplicationQuit");
+    SaveOnLeave();
+}
+
+void ApplicationManager::OnDestroy() {
+    if (!m_isSingleton) return;
+    m_gameDatas->SaveDatas();
+    if (singleton == this) singleton = nullptr;
+}
+
+void ApplicationManager::Update() {
+    if (m_timeBeforeSave > 0.f) {
+        m_timeBeforeSave -= eng::Time::UnscaledDeltaTime();
+        if (m_timeBeforeSave <= 0.f) {
+            m_timeBeforeSave = 0.f;
+            m_gameDatas->SaveDatas();
+        }
+    }
+}
+
+void ApplicationManager::SaveGameDatas() {
+    if (singleton) singleton->m_timeBeforeSave = 1.f;
+}
+
+// Adding saturates instead of wrapping; removing more than the balance empties it (callers are meant to
+// check first, so that is logged as a fault).
+void ApplicationManager::AddSoftCurrency(std::uint64_t v) {
+    GameDatas& d = datas();
+    const std::uint64_t old = d.softCurrency();
+    const std::uint64_t now = v > std::numeric_limits<std::uint64_t>::max() - old ? std::numeric_limits<std::uint64_t>::max() : old + v;
+    d.SetSoftCurrency(now);
+    SaveGameDatas();
+    onCoinsChange.Raise(old, now);
+}
+
+void ApplicationManager::RemoveSoftCurrency(std::uint64_t v) {
+    GameDatas& d = datas();
+    const std::uint64_t old = d.softCurrency();
+    if (v > old) eng::LogError("RemoveSoftCurrency: ", v, " asked with a balance of ", old, "; the balance goes to 0");
+    const std::uint64_t now = v > old ? 0 : old - v;
+    d.SetSoftCurrency(now);
+    SaveGameDatas();
+    onCoinsChange.Raise(old, now);
+}
+
+void ApplicationManager::AddHardCurrency(std::uint64_t v) {
+    GameDatas& d = datas();
+    const std::uint64_t old = d.hardCurrency();
+    const std::uint64_t now = v > std::numeric_limits<std::uint64_t>::max() - old ? std::numeric_limits<std::uint64_t>::max() : old + v;
+    d.SetHardCurrency(now);
+    SaveGameDatas();
+    onHardChange.Raise(old, now);
+}
+
+void ApplicationManager::RemoveHardCurrency(std::uint64_t v) {
+    GameDatas& d = datas();
+    const std::uint64_t old = d.hardCurrency();
+    if (v > old) eng::LogError("RemoveHardCurrency: ", v, " asked with a balance of ", old, "; the balance goes to 0");
+    const std::uint64_t now = v > old ? 0 : old - v;
+    d.SetHardCurrency(now);
+    SaveGameDatas();
+    onHardChange.Raise(old, now);
+}
+
+bool ApplicationManager::canWatchRewardedVideo() {
+    if (!singleton) return false;
+    return singleton->m_gameConfig->application.enableAds && eng::Platform::IsNetworkReachable() &&
+           MDMediation::IsSdkInitialized() && MDMediation::IsRewardedVideoLoaded();
+}
+
+eng::Routine ApplicationManager::RewardedVideoPoll() {
+    for (;;) {
+        const bool can = canWatchRewardedVideo();
+        if (can != lastRewardedVideoAvailable) {
+            lastRewardedVideoAvailable = can;
+            onRewardedVideoAvailabilityChange.Raise(can);
+        }
+        co_await eng::WaitSeconds(1.0);
+    }
+}
+
+void ApplicationManager::Quit() {
+    if (auto* e = eng::Engine::Current()) e->RequestQuit();
+}

@@ -1,0 +1,79 @@
+#include "core/GameOptions.h"
+
+#include <charconv>
+
+namespace {
+bool ParseInt(const std::string& s, int& out, int min) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < min) return false;
+    out = v;
+    return true;
+}
+ParseResult Fail(std::string msg) { return {std::nullopt, "ridgerun: " + msg + " (see --help)", 2}; }
+}  // namespace
+
+std::string GameUsage() {
+    return "usage: ridgerun [options]\n"
+           "  --headless          render off-screen, no window\n"
+           "  --no-render         run without any graphics\n"
+           "  --frames N          quit through the normal quit path after N frames\n"
+           "  --fixed-dt          advance game time by exactly 1/60 s per frame\n"
+           "  --data-dir DIR      keep the save and the preferences in DIR\n"
+           "  --assets-dir DIR    read the shipped data from DIR\n"
+           "  --screenshot FILE   write the last frame as PNG\n"
+           "  --log FILE          also write the log to FILE\n"
+           "  --seed S            seed every random choice (a whole number)\n"
+           "  --remote KEY=VALUE  set a remote-configuration value (repeatable)\n"
+           "  --size WxH          window / off-screen size (default 1280x720)\n"
+           "  --quit-on-ready     quit as soon as the main scene is ready\n"
+           "  --help              this text\n";
+}
+
+ParseResult ParseGameOptions(const std::vector<std::string>& args) {
+    GameOptions o;
+    bool headless = false, noRender = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") return {std::nullopt, GameUsage(), 0};
+        else if (a == "--headless") headless = true;
+        else if (a == "--no-render") noRender = true;
+        else if (a == "--fixed-dt") o.fixedDt = true;
+        else if (a == "--quit-on-ready") o.quitOnReady = true;
+        else if (a == "--frames") {
+            if (!value(v) || !ParseInt(v, o.frames, 1)) return Fail("--frames needs a whole number of at least 1");
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return Fail("--data-dir needs a folder");
+        } else if (a == "--assets-dir") {
+            if (!value(o.assetsDir)) return Fail("--assets-dir needs a folder");
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return Fail("--screenshot needs a file name");
+        } else if (a == "--log") {
+            if (!value(o.logFile)) return Fail("--log needs a file name");
+        } else if (a == "--seed") {
+            std::uint64_t seed = 0;
+            auto [p, ec] = value(v) ? std::from_chars(v.data(), v.data() + v.size(), seed) : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (ec != std::errc() || p != v.data() + v.size()) return Fail("--seed needs a whole number");
+            o.seed = seed;
+        } else if (a == "--remote") {
+            if (!value(v) || v.find('=') == std::string::npos || v.front() == '=') return Fail("--remote needs KEY=VALUE");
+            o.remote.push_back(v);
+        } else if (a == "--size") {
+            auto x = value(v) ? v.find('x') : std::string::npos;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width, 64) || !ParseInt(v.substr(x + 1), o.height, 64))
+                return Fail("--size needs WIDTHxHEIGHT, each at least 64");
+        } else {
+            return Fail("unknown option '" + a + "'");
+        }
+    }
+    if (headless && noRender) return Fail("--headless and --no-render exclude each other");
+    o.render = noRender ? RenderMode::None : headless ? RenderMode::Headless : RenderMode::Window;
+    if (o.render == RenderMode::None && !o.screenshot.empty()) return Fail("--screenshot needs rendering (drop --no-render)");
+    return {o, {}, 0};
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of the game binary. The flags are a contract that scripts and checks rely on;
+// README.md documents them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class RenderMode { Window, Headless, None };
+
+struct GameOptions {
+    RenderMode render = RenderMode::Window;
+    int frames = -1;          // quit through the normal quit path after this many frames
+    bool fixedDt = false;     // every frame advances game time by exactly 1/60 s
+    bool quitOnReady = false; // quit once the main scene is ready (start-up timing)
+    std::string dataDir;      // save and preferences; default: the per-user data folder
+    std::string assetsDir;    // shipped data; default: the data/ folder of the build tree
+    std::string screenshot;   // PNG of the last frame
+    std::string logFile;
+    std::optional<std::uint64_t> seed;  // seeds every random choice
+    std::vector<std::string> remote;     // KEY=VALUE remote-configuration values, as if the server sent them
+    int width = 1280;
+    int height = 720;
+};
+
+struct ParseResult {
+    std::optional<GameOptions> options;  // empty: stop, with `message` and `exitCode`
+    std::string message;
+    int exitCode = 0;
+};
+
+ParseResult ParseGameOptions(const std::vector<std::string>& args);
+std::string GameUsage();

@@ -1,0 +1,91 @@
+// The game binary's command line: the contract that scripts and checks rely on.
+#include <gtest/gtest.h>
+
+#include <engine/Files.h>
+
+#include "core/NrbfStream.h"
+#include "core/SavedDatasJson.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using ridge::test::RunGame;
+
+SavedDatas ReadSave(const std::string& path) {
+    SavedDatas rec;
+    auto bytes = eng::Files::ReadAll(path);
+    EXPECT_TRUE(bytes) << path;
+    if (!bytes) return rec;
+    auto text = NrbfStream::Read(*bytes);
+    EXPECT_TRUE(text.ok) << text.error;
+    OverlaySavedDatasJson(text.data, rec);
+    return rec;
+}
+
+std::uint32_t Be32(const std::string& s, size_t at) {
+    auto b = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+TEST(CliTest, EachRunCountsASessionInTheSaveOfTheDataDir) {
+    ridge::test::TempDir dir;
+    std::string out;
+    ASSERT_EQ(RunGame({"--headless", "--frames", "120", "--fixed-dt", "--data-dir", dir.path()}, &out), 0) << out;
+    EXPECT_NE(out.find("MainScene ready"), std::string::npos) << out;
+    EXPECT_EQ(ReadSave(dir.File("product.sav")).sessionCount, 1u);
+    ASSERT_EQ(RunGame({"--no-render", "--frames", "120", "--fixed-dt", "--data-dir", dir.path()}, &out), 0) << out;
+    const SavedDatas second = ReadSave(dir.File("product.sav"));
+    EXPECT_EQ(second.sessionCount, 2u);
+    EXPECT_NE(second.firstApplicationLaunchTime, 0u);
+    EXPECT_NE(second.lastApplicationQuitTime, 0u) << "quitting stores the quit time";
+}
+
+TEST(CliTest, HeadlessScreenshotIsAPngOfTheRequestedSize) {
+    ridge::test::TempDir dir;
+    const std::string png = dir.File("s.png");
+    std::string out;
+    ASSERT_EQ(RunGame({"--headless", "--frames", "30", "--fixed-dt", "--size", "640x360", "--data-dir", dir.path(),
+                       "--screenshot", png},
+                      &out),
+              0)
+        << out;
+    auto bytes = eng::Files::ReadAll(png);
+    ASSERT_TRUE(bytes);
+    ASSERT_GT(bytes->size(), 24u);
+    EXPECT_EQ(bytes->substr(1, 3), "PNG");
+    EXPECT_EQ(Be32(*bytes, 16), 640u);
+    EXPECT_EQ(Be32(*bytes, 20), 360u);
+}
+
+struct BadArgs {
+    std::vector<std::string> args;
+    const char* fragment;
+};
+
+TEST(CliTest, BadArgumentsGiveOneLineAndANonZeroExit) {
+    const BadArgs cases[] = {
+        {{"--bogus"}, "unknown option"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "12x"}, "--frames"},
+        {{"--headless", "--no-render"}, "exclude"},
+        {{"--no-render", "--screenshot", "a.png"}, "needs rendering"},
+        {{"--data-dir"}, "--data-dir"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(RunGame(c.args, &out), 2) << c.fragment;
+        EXPECT_NE(out.find(c.fragment), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+}
+
+TEST(CliTest, LogFileReceivesTheLog) {
+    ridge::test::TempDir dir;
+    ASSERT_EQ(RunGame({"--no-render", "--frames", "5", "--fixed-dt", "--data-dir", dir.path(), "--log", dir.File("run.log")}), 0);
+    auto text = eng::Files::ReadAll(dir.File("run.log"));
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("Quit after 5 frames"), std::string::npos) << *text;
+}
+
+}  // namespace
