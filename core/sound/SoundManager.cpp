@@ -114,6 +114,7 @@ void SoundManager::PlayAmbiance(std::string_view name, float volume) {
     m_ambianceSource->SetClip(clip);
     m_ambianceSource->SetLoop(true);
     m_ambianceSource->Play();
+    eng::LogInfo("Ambiance: ", name);
 }
 
 void SoundManager::StopAmbiance() {

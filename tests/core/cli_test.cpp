@@ -32,6 +32,13 @@ TEST(CliTest, EachRunCountsASessionInTheSaveOfTheDataDir) {
     std::string out;
     ASSERT_EQ(RunGame({"--headless", "--frames", "120", "--fixed-dt", "--data-dir", dir.path()}, &out), 0) << out;
     EXPECT_NE(out.find("MainScene ready"), std::string::npos) << out;
+    auto count = [&](const std::string& f) {
+        int n = 0;
+        for (auto at = out.find(f); at != std::string::npos; at = out.find(f, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("GameConfig - OnRemoteSettingsUpdate()"), 1) << "remote values are applied once";
+    EXPECT_EQ(count("Ambiance: Ambiance Green"), 1) << "the first environment's ambience plays";
     EXPECT_EQ(ReadSave(dir.File("product.sav")).sessionCount, 1u);
     ASSERT_EQ(RunGame({"--no-render", "--frames", "120", "--fixed-dt", "--data-dir", dir.path()}, &out), 0) << out;
     const SavedDatas second = ReadSave(dir.File("product.sav"));
