@@ -173,42 +173,37 @@ void ApplicationManager::SaveGameDatas() {
 
 // Adding saturates instead of wrapping; removing more than the balance empties it (callers are meant to
 // check first, so that is logged as a fault).
+namespace {
+constexpr std::uint64_t kMaxBalance = std::numeric_limits<std::uint64_t>::max();
+std::uint64_t Added(std::uint64_t old, std::uint64_t v) { return v > kMaxBalance - old ? kMaxBalance : old + v; }
+std::uint64_t Removed(std::uint64_t old, std::uint64_t v, const char* operation) {
+    if (v <= old) return old - v;
+    eng::LogError(operation, ": ", v, " asked with a balance of ", old, "; the balance goes to 0");
+    return 0;
+}
+void ChangeBalance(std::uint64_t old, std::uint64_t now, void (GameDatas::*set)(std::uint64_t),
+                   eng::Event<std::uint64_t, std::uint64_t>& changed) {
+    (ApplicationManager::datas().*set)(now);
+    ApplicationManager::SaveGameDatas();
+    changed.Raise(old, now);
+}
+}  // namespace
+
 void ApplicationManager::AddSoftCurrency(std::uint64_t v) {
-    GameDatas& d = datas();
-    const std::uint64_t old = d.softCurrency();
-    const std::uint64_t now = v > std::numeric_limits<std::uint64_t>::max() - old ? std::numeric_limits<std::uint64_t>::max() : old + v;
-    d.SetSoftCurrency(now);
-    SaveGameDatas();
-    onCoinsChange.Raise(old, now);
+    const std::uint64_t old = datas().softCurrency();
+    ChangeBalance(old, Added(old, v), &GameDatas::SetSoftCurrency, onCoinsChange);
 }
-
 void ApplicationManager::RemoveSoftCurrency(std::uint64_t v) {
-    GameDatas& d = datas();
-    const std::uint64_t old = d.softCurrency();
-    if (v > old) eng::LogError("RemoveSoftCurrency: ", v, " asked with a balance of ", old, "; the balance goes to 0");
-    const std::uint64_t now = v > old ? 0 : old - v;
-    d.SetSoftCurrency(now);
-    SaveGameDatas();
-    onCoinsChange.Raise(old, now);
+    const std::uint64_t old = datas().softCurrency();
+    ChangeBalance(old, Removed(old, v, "RemoveSoftCurrency"), &GameDatas::SetSoftCurrency, onCoinsChange);
 }
-
 void ApplicationManager::AddHardCurrency(std::uint64_t v) {
-    GameDatas& d = datas();
-    const std::uint64_t old = d.hardCurrency();
-    const std::uint64_t now = v > std::numeric_limits<std::uint64_t>::max() - old ? std::numeric_limits<std::uint64_t>::max() : old + v;
-    d.SetHardCurrency(now);
-    SaveGameDatas();
-    onHardChange.Raise(old, now);
+    const std::uint64_t old = datas().hardCurrency();
+    ChangeBalance(old, Added(old, v), &GameDatas::SetHardCurrency, onHardChange);
 }
-
 void ApplicationManager::RemoveHardCurrency(std::uint64_t v) {
-    GameDatas& d = datas();
-    const std::uint64_t old = d.hardCurrency();
-    if (v > old) eng::LogError("RemoveHardCurrency: ", v, " asked with a balance of ", old, "; the balance goes to 0");
-    const std::uint64_t now = v > old ? 0 : old - v;
-    d.SetHardCurrency(now);
-    SaveGameDatas();
-    onHardChange.Raise(old, now);
+    const std::uint64_t old = datas().hardCurrency();
+    ChangeBalance(old, Removed(old, v, "RemoveHardCurrency"), &GameDatas::SetHardCurrency, onHardChange);
 }
 
 bool ApplicationManager::canWatchRewardedVideo() {
