@@ -16,6 +16,9 @@
 #include "core/catalog/ContentOps.h"
 #include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
+#include "ui/AUIManager.h"
+#include "ui/TopCanvases.h"
+#include "ui/UiFactory.h"
 
 GameSharedData::GameSharedData()
     : config(std::make_unique<GameConfig>()), assets(std::make_unique<GameAssets>()), datas(std::make_unique<GameDatas>()) {}
@@ -106,8 +109,12 @@ void BuildInitScene(GameSharedData& shared) {
 }
 
 void BuildMainScene() {
+    MainSceneUIManager* ui = UiFactory::BuildMainSceneUI();
     Object* mgr = Object::Create("MainSceneManager");
-    mgr->AddComponent<MainSceneManager>();
+    mgr->SetActive(false);  // the manager wakes with its UI stack already attached
+    auto* sceneManager = mgr->AddComponent<MainSceneManager>();
+    sceneManager->SetUIManager(ui);
+    mgr->SetActive(true);
 
     Object* canvas = Canvas("MainCanvas", 0);
     Object* bg = UiObject("Background", canvas, {0, 0}, {1, 1}, {0, 0});
@@ -121,6 +128,7 @@ void BuildMainScene() {
         Object* info = UiObject("Session", canvas, {0.5f, 0.45f}, {0.5f, 0.45f}, {1400, 80});
         AddText(info, eng::Cat("Coins ", d.softCurrency(), "   Session ", d.sessionCount()), 56.f, kNight, false);
     }
+    ui->ShowTopCanvas<MoneyTopCanvas>();  // the coin counter slides in over the placeholder menu
 }
 }  // namespace
 

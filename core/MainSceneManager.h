@@ -1,6 +1,9 @@
 #pragma once
 // Manager of the main scene: registers itself with the application manager and opens the main panel
 // once the configuration has its remote values.
+#include <functional>
+#include <string>
+
 #include <engine/Event.h>
 
 #include "core/ASceneManager.h"
@@ -8,12 +11,21 @@
 class GameManager;
 class MainSceneUIManager;
 
+// The outcome of a rewarded video, as the menus receive it.
+enum class RewardedVideoEvent { Opened = 0, Closed = 1, Rewarded = 2, Failed = 3 };
+
 class MainSceneManager : public ASceneManager {
 public:
     GameManager* gameManager = nullptr;
 
     MainSceneUIManager* UI() const;
     void OnQuit();
+
+    // Offers a rewarded video. False when none can be watched (no pause, the callback never runs);
+    // otherwise game time stops, "Loading ad" covers the screen, and the callback runs exactly once
+    // with Rewarded (watched to the end) or Failed. Grant the reward only on Rewarded.
+    bool ShowRewardedVideo(std::function<void(RewardedVideoEvent)> callback, const std::string& placement);
+    bool rewardedVideoRunning() const { return m_rewardedVideoRunning; }
     bool mainPanelOpened() const { return m_mainPanelOpened; }
 
     // Raised once per main scene when its main panel opens (the scene is ready for play).
@@ -25,6 +37,10 @@ public:
 
 private:
     void InitMainPanel();
+    void OnRewardedVideoStatus(const std::string& status);
     bool m_mainPanelOpened = false;
+    bool m_rewardedVideoRunning = false;
+    float m_timeScaleBeforeVideo = 1.f;
+    std::function<void(RewardedVideoEvent)> m_rewardedCallback;
     eng::ListenerId m_configListener = 0;
 };

@@ -1,8 +1,27 @@
 #pragma once
 // Facade of the ad-mediation service: the only way game code reaches rewarded videos.
-// No mediation provider is linked yet, so no video is ever reported loaded.
+//
+// No mediation provider is linked yet: a local stand-in answers instead. It always has a video
+// loaded (unless told otherwise), and a shown "video" is a full-screen placeholder that plays for
+// standInVideoSeconds of unscaled time with a close button. The callback hears "succeeded" when the
+// placeholder opens, then "success" when it played to the end or "fail" when it was closed early;
+// "fail" alone when no video was loaded.
+#include <functional>
+#include <string>
+
 class MDMediation {
 public:
+    // (status, argument text, argument integer); the arguments are the caller's, handed back.
+    using ShowCallback = std::function<void(const std::string& status, const std::string& argString, int argInt)>;
+
     static bool IsSdkInitialized();
     static bool IsRewardedVideoLoaded();
+    static void ShowRewarded(ShowCallback callback, const std::string& placement, const std::string& argString, int argInt);
+
+    // Stand-in controls (tests, offline demos).
+    static inline float standInVideoSeconds = 5.f;
+    static void SetStandInVideoLoaded(bool loaded);
+    static bool IsShowingVideo();
+    // The placeholder's close button: ends the video now (early: "fail").
+    static void CloseVideo();
 };

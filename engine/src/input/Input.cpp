@@ -17,6 +17,9 @@ struct State {
     bool backQueued = false;
     bool back = false;
     bool simulated = false;
+    std::string textQueued, text;
+    unsigned keysQueued = 0, keys = 0;  // bit per Key
+    bool textActive = false;
     bool driven = false;  // NewFrame is called explicitly every frame
     std::uint64_t lastFrame = ~0ull;
 };
@@ -42,6 +45,10 @@ void Advance(State& s) {
     }
     s.back = s.backQueued;
     s.backQueued = false;
+    s.text = std::move(s.textQueued);
+    s.textQueued.clear();
+    s.keys = s.keysQueued;
+    s.keysQueued = 0;
 
     std::vector<Event> later;
     std::vector<int> begunNow;
@@ -130,6 +137,21 @@ void Input::InjectTouch(int fingerId, TouchPhase phase, glm::vec2 pos) {
 }
 
 void Input::InjectBack() { S().backQueued = true; }
+
+const std::string& Input::textInput() {
+    Sync();
+    return S().text;
+}
+
+bool Input::keyPressed(Key key) {
+    Sync();
+    return (S().keys >> static_cast<unsigned>(key)) & 1u;
+}
+
+void Input::InjectText(std::string_view utf8) { S().textQueued.append(utf8); }
+void Input::InjectKey(Key key) { S().keysQueued |= 1u << static_cast<unsigned>(key); }
+void Input::SetTextInputActive(bool active) { S().textActive = active; }
+bool Input::textInputActive() { return S().textActive; }
 
 void Input::NewFrame() {
     State& s = S();

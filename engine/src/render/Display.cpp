@@ -252,6 +252,11 @@ public:
         return StartRenderer(w, h);
     }
     void PumpEvents(PlatformEvents& out) override {
+        if (Input::textInputActive() != m_textInput) {  // on-screen keyboard follows the focused field
+            m_textInput = Input::textInputActive();
+            if (m_textInput) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -270,8 +275,13 @@ public:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
                     out.back = true;
                     Input::InjectBack();
+                } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
+                    Input::InjectKey(Key::Backspace);
+                } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+                    Input::InjectKey(Key::Return);
                 }
                 break;
+            case SDL_TEXTINPUT: Input::InjectText(e.text.text); break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: Finger(e.tfinger, e.type); break;
@@ -328,6 +338,7 @@ private:
     }
 
     SDL_Window* m_window = nullptr;
+    bool m_textInput = true;  // SDL starts with text input on; the first pump turns it off
     SDL_GLContext m_ctx = nullptr;
     bool m_video = false;
     bool m_paused = false;

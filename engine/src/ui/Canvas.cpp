@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <glm/common.hpp>
+#include <glm/matrix.hpp>
 
 #include "../render/RenderWorld.h"
 #include "UiInternal.h"
 #include "engine/Object.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 
 namespace eng {
@@ -49,6 +54,7 @@ std::vector<Graphic*> Canvas::RaycastAll(glm::vec2 screen) const {
     const glm::vec2 p = ScreenToCanvas(screen);
     ui::VisitCanvas(*this, [&](const ui::VisitInfo& v) {
         if (!v.raycastable || !v.graphic->raycastTarget) return;
+        if (v.clipped && (p.x < v.clip.x || p.y < v.clip.y || p.x > v.clip.z || p.y > v.clip.w)) return;
         const glm::mat3 inv = glm::inverse(v.matrix);
         const glm::vec3 l = inv * glm::vec3(p, 1.f);
         if (l.x >= v.rect.x && l.y >= v.rect.y && l.x <= v.rect.x + v.rect.z && l.y <= v.rect.y + v.rect.w)
@@ -61,7 +67,7 @@ std::vector<Graphic*> Canvas::RaycastAll(glm::vec2 screen) const {
 namespace ui {
 namespace {
 void Visit(const Object& o, const Object& root, const glm::vec4& parentRect, const glm::mat3& parentM, float alpha,
-           bool raycastable, const std::function<void(const VisitInfo&)>& fn) {
+           bool raycastable, bool clipped, glm::vec4 clip, const std::function<void(const VisitInfo&)>& fn) {
     if (!o.activeSelf()) return;
     if (&o != &root && o.GetComponent<Canvas>()) return;  // a nested canvas draws on its own
     glm::vec4 rect = parentRect;
@@ -73,25 +79,38 @@ void Visit(const Object& o, const Object& root, const glm::vec4& parentRect, con
         alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
         raycastable = raycastable && g->blocksRaycasts;
     }
+    if (const RectMask* mask = o.GetComponent<RectMask>(); mask && mask->enabled()) {
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        const glm::vec2 corners[4] = {{rect.x, rect.y}, {rect.x, rect.y + rect.w}, {rect.x + rect.z, rect.y + rect.w}, {rect.x + rect.z, rect.y}};
+        for (const glm::vec2& c : corners) {
+            const glm::vec2 w(m * glm::vec3(c, 1.f));
+            lo = glm::min(lo, w);
+            hi = glm::max(hi, w);
+        }
+        if (clipped) clip = {std::max(clip.x, lo.x), std::max(clip.y, lo.y), std::min(clip.z, hi.x), std::min(clip.w, hi.y)};
+        else clip = {lo.x, lo.y, hi.x, hi.y};
+        clipped = true;
+        if (clip.z <= clip.x || clip.w <= clip.y) return;  // nothing of this branch can show
+    }
     for (Graphic* g : o.GetComponents<Graphic>())
-        if (g->enabled()) fn({g, rect, m, alpha, raycastable});
-    for (Transform* ch : o.transform().children()) Visit(ch->object(), root, rect, m, alpha, raycastable, fn);
+        if (g->enabled()) fn({g, rect, m, alpha, raycastable, clipped, clip});
+    for (Transform* ch : o.transform().children()) Visit(ch->object(), root, rect, m, alpha, raycastable, clipped, clip, fn);
 }
 }  // namespace
 
 void VisitCanvas(const Canvas& c, const std::function<void(const VisitInfo&)>& fn) {
     const Object& root = c.object();
     const glm::vec2 size = c.size();
-    Visit(root, root, glm::vec4(0.f, 0.f, size.x, size.y), glm::mat3(1.f), 1.f, true, fn);
+    Visit(root, root, glm::vec4(0.f, 0.f, size.x, size.y), glm::mat3(1.f), 1.f, true, false, glm::vec4(0.f), fn);
 }
 
 void CollectCanvas(const Canvas& c, UiDrawList& out) {
     const float ppu = c.scaleFactor();
+    UiDrawList own;
     VisitCanvas(c, [&](const VisitInfo& v) {
         if (v.alpha <= 0.f) return;
-        const size_t run0 = out.runs.empty() ? 0 : out.runs.size() - 1;
-        const size_t quad0 = out.runs.empty() ? 0 : out.runs.back().quads.size();
-        v.graphic->Populate(out, v.rect, ppu, v.alpha);
+        own.runs.clear();
+        v.graphic->Populate(own, v.rect, ppu, v.alpha);
         glm::vec2 snap(0.f);
         const bool axisAligned = std::abs(v.matrix[0][0] - 1.f) < 1e-5f && std::abs(v.matrix[1][1] - 1.f) < 1e-5f &&
                                  std::abs(v.matrix[0][1]) < 1e-6f && std::abs(v.matrix[1][0]) < 1e-6f;
@@ -99,12 +118,59 @@ void CollectCanvas(const Canvas& c, UiDrawList& out) {
             const glm::vec2 origin = glm::vec2(v.matrix * glm::vec3(v.rect.x, v.rect.y, 1.f)) * ppu;
             snap = glm::round(origin) - origin;
         }
-        for (size_t r = run0; r < out.runs.size(); ++r) {
-            auto& quads = out.runs[r].quads;
-            for (size_t q = (r == run0 ? quad0 : 0); q < quads.size(); ++q)
-                for (auto& corner : quads[q].corners) corner = glm::vec2(v.matrix * glm::vec3(corner, 1.f)) * ppu + snap;
-        }
+        const glm::vec4 box = v.clip * ppu;
+        for (auto& run : own.runs)
+            for (UiQuad q : run.quads) {
+                for (auto& corner : q.corners) corner = glm::vec2(v.matrix * glm::vec3(corner, 1.f)) * ppu + snap;
+                if (v.clipped) ClipQuad(q, box, run.texture, out);
+                else out.Add(run.texture, q);
+            }
     });
+}
+
+void ClipQuad(const UiQuad& q, const glm::vec4& box, const std::shared_ptr<Texture>& tex, UiDrawList& out) {
+    glm::vec2 lo = q.corners[0], hi = q.corners[0];
+    for (const auto& p : q.corners) { lo = glm::min(lo, p); hi = glm::max(hi, p); }
+    if (hi.x <= box.x || hi.y <= box.y || lo.x >= box.z || lo.y >= box.w) return;     // all outside
+    if (lo.x >= box.x && lo.y >= box.y && hi.x <= box.z && hi.y <= box.w) { out.Add(tex, q); return; }  // all inside
+    // Texture coordinates follow the parallelogram's own axes: p = c0 + s (c3 - c0) + t (c1 - c0).
+    const glm::vec2 c0 = q.corners[0], ex = q.corners[3] - c0, ey = q.corners[1] - c0;
+    const float det = ex.x * ey.y - ex.y * ey.x;
+    if (std::abs(det) < 1e-12f) return;  // degenerate: covers no pixel
+    const auto uvAt = [&](glm::vec2 p) {
+        const glm::vec2 d = p - c0;
+        const float s = (d.x * ey.y - d.y * ey.x) / det, t = (ex.x * d.y - ex.y * d.x) / det;
+        return q.uvs[0] + s * (q.uvs[3] - q.uvs[0]) + t * (q.uvs[1] - q.uvs[0]);
+    };
+    // Sutherland-Hodgman against the four edges of the box.
+    std::vector<glm::vec2> poly(q.corners, q.corners + 4), next;
+    for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+        const int axis = edge % 2;
+        const bool keepAbove = edge < 2;
+        const float bound = edge == 0 ? box.x : edge == 1 ? box.y : edge == 2 ? box.z : box.w;
+        const auto inside = [&](glm::vec2 p) { return keepAbove ? p[axis] >= bound : p[axis] <= bound; };
+        next.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const glm::vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+            const bool ina = inside(a), inb = inside(b);
+            if (ina) next.push_back(a);
+            if (ina != inb) {
+                const float t = (bound - a[axis]) / (b[axis] - a[axis]);
+                next.push_back(a + (b - a) * t);
+            }
+        }
+        poly.swap(next);
+    }
+    if (poly.size() < 3) return;
+    // Fan from the first vertex, two triangles per quad (the batcher draws 0-1-2 and 0-2-3).
+    for (size_t i = 1; i + 1 < poly.size(); i += 2) {
+        const size_t k = std::min(i + 2, poly.size() - 1);
+        UiQuad part;
+        part.color = q.color;
+        const glm::vec2 pts[4] = {poly[0], poly[i], poly[i + 1], poly[k]};
+        for (int j = 0; j < 4; ++j) { part.corners[j] = pts[j]; part.uvs[j] = uvAt(pts[j]); }
+        out.Add(tex, part);
+    }
 }
 
 }  // namespace ui

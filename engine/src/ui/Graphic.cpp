@@ -117,6 +117,14 @@ void Image::Populate(UiDrawList& out, const glm::vec4& rect, float, float alpha)
     }
 }
 
+void RawImage::Populate(UiDrawList& out, const glm::vec4& rect, float, float alpha) {
+    Color c = color;
+    c.a *= alpha;
+    if (c.a <= 0.f) return;
+    out.Add(texture ? texture : Texture::White(),
+            MakeQuad(rect.x, rect.y, rect.x + rect.z, rect.y + rect.w, uvRect.x, uvRect.y, uvRect.x + uvRect.z, uvRect.y + uvRect.w, c));
+}
+
 // ---- Text -------------------------------------------------------------------------------------------
 
 namespace {

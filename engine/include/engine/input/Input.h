@@ -5,10 +5,15 @@
 // exactly one frame and `Ended` for exactly one frame, even a tap that went down and up between
 // two frames.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include <glm/vec2.hpp>
 
 namespace eng {
+
+// Editing keys that text fields react to.
+enum class Key { Backspace, Return };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -38,6 +43,16 @@ public:
     // Moved/Ended on an unknown finger are ignored.
     static void InjectTouch(int fingerId, TouchPhase phase, glm::vec2 positionPixels);
     static void InjectBack();
+
+    // Typed text (UTF-8) and editing keys, for text fields. Like touches, what arrives during a frame
+    // shows in the next one. The window display turns the platform's text input (on-screen keyboard)
+    // on while textInputActive() is true.
+    static const std::string& textInput();
+    static bool keyPressed(Key key);
+    static void InjectText(std::string_view utf8);
+    static void InjectKey(Key key);
+    static void SetTextInputActive(bool active);
+    static bool textInputActive();
 
     // Applies queued events: the display calls it at the start of every frame. Without a display the
     // first query in a new engine frame does it.

@@ -31,4 +31,14 @@ public:
     void Populate(UiDrawList& out, const glm::vec4& rect, float pixelsPerUnit, float alpha) override;
 };
 
+// A texture drawn through a free texture rectangle (scrolling patterns, glow overlays, video
+// frames). uvRect may leave 0..1: the texture repeats when its wrap mode does.
+class RawImage : public Graphic {
+public:
+    std::shared_ptr<Texture> texture;  // none = plain colour
+    glm::vec4 uvRect{0.f, 0.f, 1.f, 1.f};
+
+    void Populate(UiDrawList& out, const glm::vec4& rect, float pixelsPerUnit, float alpha) override;
+};
+
 }  // namespace eng
