@@ -1,0 +1,126 @@
+#include "track/parallax/Background.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+#include <engine/render/Camera.h>
+#include <engine/render/Material.h>
+#include <engine/render/Mesh.h>
+#include <engine/render/MeshRenderer.h>
+
+#include "track/parallax/Parallax.h"
+
+namespace {
+
+// A smooth, deterministic ridge line: a few sines with layer-specific phases plus a little jag.
+float Ridge(float x, int layer, float roughness) {
+    const float p = 1.7f * static_cast<float>(layer + 1);
+    float h = 0.55f * std::sin(x * 0.021f + p) + 0.3f * std::sin(x * 0.057f + 2.3f * p) + 0.15f * std::sin(x * 0.13f + p * 0.7f);
+    const float jag = std::fabs(std::sin(x * 0.31f + p)) * 2.f - 1.f;
+    return h * (0.4f + roughness) + jag * roughness * 0.18f;
+}
+
+std::shared_ptr<eng::Mesh> RidgeMesh(const ParallaxLayerDatas& l, int layer, float x0, float x1, float bottom,
+                                     const eng::Color& haze) {
+    auto m = std::make_shared<eng::Mesh>();
+    m->name = "ParallaxLayer";
+    const float width = x1 - x0;
+    const int n = std::clamp(static_cast<int>(width / 2.f), 16, 1200);
+    std::vector<glm::vec3> v;
+    std::vector<glm::vec4> c;
+    std::vector<std::uint32_t> t;
+    v.reserve(static_cast<std::size_t>(n + 1) * 2);
+    const eng::Color top = l.color;
+    eng::Color low = glm::mix(l.color, haze, 0.35f);
+    low.a = 1.f;
+    for (int i = 0; i <= n; ++i) {
+        const float x = x0 + width * static_cast<float>(i) / static_cast<float>(n);
+        const float y = l.height * (1.f + Ridge(x, layer, l.roughness));
+        v.push_back({x, y, 0.f});
+        v.push_back({x, bottom, 0.f});
+        c.push_back(top);
+        c.push_back(low);
+    }
+    for (int i = 0; i < n; ++i) {
+        const auto a = static_cast<std::uint32_t>(2 * i);
+        // Clockwise as seen from the camera on -z: top-left, top-right, bottom-left...
+        t.insert(t.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
+    }
+    m->SetVertices(std::move(v));
+    m->SetColors(std::move(c));
+    m->SetTriangles(std::move(t));
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<eng::Material> Unlit() {
+    auto mat = eng::Material::Create(eng::Colors::White, false);
+    mat->cull = eng::CullMode::Off;
+    return mat;
+}
+
+}  // namespace
+
+eng::Object* BuildBackground(const BackgroundDatas& d, eng::Camera& camera, const BackgroundFrame& f) {
+    camera.clearColor = d.skyBottom;
+    eng::Transform& camT = camera.transform();
+    eng::Object* root = eng::Object::Create("Background", &camT);
+    const glm::vec3 camPos = camT.position();
+    root->transform().SetLocalPosition({0.f, f.groundY - camPos.y, 0.f});
+    const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    const float aspect = std::max(1.f, camera.aspect());
+
+    float farthest = 60.f;
+    for (const auto& l : d.layers) farthest = std::max(farthest, l.depth);
+    const float skyZ = f.cameraDistance + farthest + 40.f;
+    const float skyHalfH = tanHalf * skyZ * 1.3f, skyHalfW = skyHalfH * aspect * 1.2f;
+
+    // Sky: a gradient quad that moves with the camera.
+    {
+        auto m = std::make_shared<eng::Mesh>();
+        m->name = "Sky";
+        const float y0 = camPos.y - f.groundY - skyHalfH, y1 = camPos.y - f.groundY + skyHalfH;
+        m->SetVertices({{-skyHalfW, y1, skyZ}, {skyHalfW, y1, skyZ}, {-skyHalfW, y0, skyZ}, {skyHalfW, y0, skyZ}});
+        m->SetColors({d.skyTop, d.skyTop, d.skyBottom, d.skyBottom});
+        m->SetTriangles({0, 1, 2, 2, 1, 3});
+        m->RecalculateBounds();
+        eng::Object* sky = eng::Object::Create("Sky", &root->transform());
+        auto mat = Unlit();
+        mat->renderQueue = eng::RenderQueue::Background;
+        sky->AddComponent<eng::MeshRenderer>(std::move(m), std::move(mat));
+    }
+    auto* manager = root->AddComponent<ParallaxManager>();
+    // Sun: nearly fixed to the camera, slightly drifting.
+    {
+        eng::Object* sun = eng::Object::Create("Sun", &root->transform());
+        const float z = skyZ - 5.f;
+        sun->transform().SetLocalPosition({skyHalfW * 0.35f, camPos.y - f.groundY + skyHalfH * 0.45f, z});
+        auto mat = Unlit();
+        mat->color = d.sun;
+        sun->AddComponent<eng::MeshRenderer>(eng::Mesh::Cylinder(z * 0.035f, 0.1f, 32), mat);
+        auto* pe = sun->AddComponent<ParallaxElement>();
+        pe->m_speedParallax = 0.02f;
+        manager->m_parallaxElements.push_back(pe);
+    }
+    int index = 0;
+    for (const auto& l : d.layers) {
+        const float z = f.cameraDistance + l.depth;
+        const float halfView = tanHalf * z * aspect + 20.f;
+        const float drift = std::clamp(l.speed, 0.f, 1.f) * (f.trackLength + 200.f);
+        eng::Object* layer = eng::Object::Create("ParallaxLayer", &root->transform());
+        layer->transform().SetLocalPosition({0.f, 0.f, z});
+        auto mesh = RidgeMesh(l, index, -halfView - 100.f, halfView + drift, -tanHalf * z - 60.f, d.skyBottom);
+        layer->AddComponent<eng::MeshRenderer>(std::move(mesh), Unlit());
+        auto* pe = layer->AddComponent<ParallaxElement>();
+        pe->m_speedParallax = l.speed;
+        manager->m_parallaxElements.push_back(pe);
+        ++index;
+    }
+    // The manager woke before its elements were listed: apply its speed to them now.
+    for (auto& e : manager->m_parallaxElements)
+        if (auto* p = e.get()) p->MultiplySpeed(manager->m_globalSpeed);
+    return root;
+}
