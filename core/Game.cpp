@@ -11,6 +11,7 @@
 #include <engine/Scene.h>
 #include <engine/Time.h>
 #include <engine/audio/Audio.h>
+#include <engine/input/Input.h>
 #include <engine/physics/Physics2D.h>
 #include <engine/tween/Tween.h>
 #include <engine/render/Display.h>
@@ -22,7 +23,9 @@
 #include "core/MainSceneManager.h"
 #include "core/config/GameConfig.h"
 #include "core/sound/Vibration.h"
+#include "sandbox/SandboxScene.h"
 #include "services/MDRemoteConfig.h"
+#include "track/TrackView.h"
 
 namespace {
 eng::DisplayMode ToDisplayMode(RenderMode m) {
@@ -59,6 +62,21 @@ int RunGame(const GameOptions& opt) {
     else if (*kSourceData && eng::Files::Exists(kSourceData)) eng::Files::SetAssetsPath(kSourceData);
     eng::Prefs::Reload();
 
+    if (!opt.trackView.empty()) {
+        // A level that cannot be shown is a bad argument: say so before anything else starts.
+        TrackViewOptions tv;
+        tv.level = opt.trackView;
+        tv.from = opt.trackFrom;
+        tv.to = opt.trackTo;
+        std::string err;
+        eng::Log::SetConsole(false);  // the check's own log lines would bury the one-line answer
+        const int scene = RegisterTrackViewScene(tv, &err);
+        eng::Log::SetConsole(true);
+        if (scene < 0) {
+            std::fprintf(stderr, "ridgerun: --track-view %s: %s (see --help)\n", opt.trackView.c_str(), err.c_str());
+            return 2;
+        }
+    }
     if (opt.seed) Random::Shared().Seed(*opt.seed);
     for (const std::string& kv : opt.remote) {
         std::string err;
@@ -100,7 +118,16 @@ int RunGame(const GameOptions& opt) {
     });
 
     RegisterGameScenes(shared);
-    eng::Scenes::Load(0);
+    if (opt.sandbox) {
+        RegisterSandboxScene();
+        eng::Scenes::Load(kSandboxSceneIndex);
+        // Without a window nobody can touch the screen: drive with the touch held.
+        if (opt.render != RenderMode::Window) eng::Input::SetSimulatedHold(true);
+    } else if (!opt.trackView.empty()) {
+        eng::Scenes::Load(kTrackViewSceneIndex);
+    } else {
+        eng::Scenes::Load(0);
+    }
 
     int frames = 0;
     auto last = Clock::now();

@@ -25,6 +25,9 @@ std::string GameUsage() {
            "  --log FILE          also write the log to FILE\n"
            "  --seed S            seed every random choice (a whole number)\n"
            "  --remote KEY=VALUE  set a remote-configuration value (repeatable)\n"
+           "  --sandbox           the platform sandbox (a car, a bridge, water) instead of the game\n"
+           "  --track-view LEVEL  show a level's track (e.g. levels/short/level_01.json, random:42)\n"
+           "  --track-range A:B   stretch of the track to frame, 0..1 (default 0:1)\n"
            "  --size WxH          window / off-screen size (default 1280x720)\n"
            "  --quit-on-ready     quit as soon as the main scene is ready\n"
            "  --help              this text\n";
@@ -46,6 +49,21 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         else if (a == "--no-render") noRender = true;
         else if (a == "--fixed-dt") o.fixedDt = true;
         else if (a == "--quit-on-ready") o.quitOnReady = true;
+        else if (a == "--sandbox") o.sandbox = true;
+        else if (a == "--track-view") {
+            if (!value(o.trackView)) return Fail("--track-view needs a level");
+        } else if (a == "--track-range") {
+            const auto colon = value(v) ? v.find(':') : std::string::npos;
+            float from = 0, to = 0;
+            auto num = [](const std::string& t, float& out) {
+                auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+                return ec == std::errc() && p == t.data() + t.size() && out >= 0.f && out <= 1.f;
+            };
+            if (colon == std::string::npos || !num(v.substr(0, colon), from) || !num(v.substr(colon + 1), to) || from >= to)
+                return Fail("--track-range needs A:B with 0 <= A < B <= 1");
+            o.trackFrom = from;
+            o.trackTo = to;
+        }
         else if (a == "--frames") {
             if (!value(v) || !ParseInt(v, o.frames, 1)) return Fail("--frames needs a whole number of at least 1");
         } else if (a == "--data-dir") {
@@ -73,6 +91,7 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         }
     }
     if (headless && noRender) return Fail("--headless and --no-render exclude each other");
+    if (o.sandbox && !o.trackView.empty()) return Fail("--sandbox and --track-view exclude each other");
     o.render = noRender ? RenderMode::None : headless ? RenderMode::Headless : RenderMode::Window;
     if (o.render == RenderMode::None && !o.screenshot.empty()) return Fail("--screenshot needs rendering (drop --no-render)");
     return {o, {}, 0};

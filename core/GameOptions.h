@@ -19,6 +19,9 @@ struct GameOptions {
     std::string logFile;
     std::optional<std::uint64_t> seed;  // seeds every random choice
     std::vector<std::string> remote;     // KEY=VALUE remote-configuration values, as if the server sent them
+    bool sandbox = false;       // the platform sandbox scene instead of the game
+    std::string trackView;      // show this level's track instead of the game ("random:<seed>" generates one)
+    float trackFrom = 0.f, trackTo = 1.f;  // stretch of the track to frame, normalised
     int width = 1280;
     int height = 720;
 };

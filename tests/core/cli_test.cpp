@@ -78,6 +78,9 @@ TEST(CliTest, BadArgumentsGiveOneLineAndANonZeroExit) {
         {{"--headless", "--no-render"}, "exclude"},
         {{"--no-render", "--screenshot", "a.png"}, "needs rendering"},
         {{"--data-dir"}, "--data-dir"},
+        {{"--track-range", "0.5:0.2"}, "--track-range"},
+        {{"--sandbox", "--track-view", "levels/short/level_01.json"}, "exclude"},
+        {{"--no-render", "--frames", "2", "--track-view", "levels/short/no_such_level.json"}, "--track-view"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -85,6 +88,26 @@ TEST(CliTest, BadArgumentsGiveOneLineAndANonZeroExit) {
         EXPECT_NE(out.find(c.fragment), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
+}
+
+TEST(CliTest, SandboxDrivesAcrossTheBridgeWithTheTouchHeld) {
+    ridge::test::TempDir dir;
+    std::string out;
+    ASSERT_EQ(RunGame({"--sandbox", "--no-render", "--fixed-dt", "--frames", "660", "--data-dir", dir.path()}, &out), 0) << out;
+    EXPECT_NE(out.find("Sandbox: car crossed the bridge at"), std::string::npos) << out;
+}
+
+TEST(CliTest, TrackViewRendersALevel) {
+    ridge::test::TempDir dir;
+    const std::string png = dir.File("t.png");
+    std::string out;
+    ASSERT_EQ(RunGame({"--track-view", "levels/short/level_01.json", "--track-range", "0.2:0.6", "--headless", "--frames", "3",
+                       "--size", "480x270", "--data-dir", dir.path(), "--screenshot", png},
+                      &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("Track view: levels/short/level_01.json"), std::string::npos) << out;
+    EXPECT_TRUE(eng::Files::Exists(png));
 }
 
 TEST(CliTest, LogFileReceivesTheLog) {
