@@ -23,6 +23,7 @@
 #include "core/MainSceneManager.h"
 #include "core/config/GameConfig.h"
 #include "core/sound/Vibration.h"
+#include "race/RaceRun.h"
 #include "sandbox/SandboxScene.h"
 #include "services/MDRemoteConfig.h"
 #include "track/TrackView.h"
@@ -117,6 +118,14 @@ int RunGame(const GameOptions& opt) {
         ready = true;
     });
 
+    if (opt.autoplay || opt.races > 0 || opt.level >= 0 || !opt.reportPath.empty()) {
+        RaceRunOptions run;
+        run.autoplay = opt.autoplay;
+        run.races = opt.races;
+        run.level = opt.level;
+        run.reportPath = opt.reportPath;
+        ConfigureRaceRun(run);
+    }
     RegisterGameScenes(shared);
     if (opt.sandbox) {
         RegisterSandboxScene();

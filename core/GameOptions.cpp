@@ -25,6 +25,10 @@ std::string GameUsage() {
            "  --log FILE          also write the log to FILE\n"
            "  --seed S            seed every random choice (a whole number)\n"
            "  --remote KEY=VALUE  set a remote-configuration value (repeatable)\n"
+           "  --autoplay          drive every race automatically (touch held, a rule of its own for flips)\n"
+           "  --races N           play N races back to back, then quit\n"
+           "  --level K           start at campaign level index K\n"
+           "  --report FILE.json  write one record per race\n"
            "  --sandbox           the platform sandbox (a car, a bridge, water) instead of the game\n"
            "  --track-view LEVEL  show a level's track (e.g. levels/short/level_01.json, random:42)\n"
            "  --track-range A:B   stretch of the track to frame, 0..1 (default 0:1)\n"
@@ -50,6 +54,14 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         else if (a == "--fixed-dt") o.fixedDt = true;
         else if (a == "--quit-on-ready") o.quitOnReady = true;
         else if (a == "--sandbox") o.sandbox = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--races") {
+            if (!value(v) || !ParseInt(v, o.races, 1)) return Fail("--races needs a whole number of at least 1");
+        } else if (a == "--level") {
+            if (!value(v) || !ParseInt(v, o.level, 0)) return Fail("--level needs a campaign index (0 or more)");
+        } else if (a == "--report") {
+            if (!value(o.reportPath)) return Fail("--report needs a file name");
+        }
         else if (a == "--track-view") {
             if (!value(o.trackView)) return Fail("--track-view needs a level");
         } else if (a == "--track-range") {

@@ -19,6 +19,10 @@ struct GameOptions {
     std::string logFile;
     std::optional<std::uint64_t> seed;  // seeds every random choice
     std::vector<std::string> remote;     // KEY=VALUE remote-configuration values, as if the server sent them
+    bool autoplay = false;      // hold the touch from the start of each race, tap to start
+    int races = 0;              // play this many races back to back, then quit
+    int level = -1;             // start at this campaign index
+    std::string reportPath;     // JSON record per race
     bool sandbox = false;       // the platform sandbox scene instead of the game
     std::string trackView;      // show this level's track instead of the game ("random:<seed>" generates one)
     float trackFrom = 0.f, trackTo = 1.f;  // stretch of the track to frame, normalised

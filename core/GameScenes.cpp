@@ -2,6 +2,7 @@
 
 #include <engine/Scene.h>
 #include <engine/Str.h>
+#include <engine/render/Camera.h>
 #include <engine/render/Font.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/CanvasGroup.h>
@@ -16,6 +17,8 @@
 #include "core/catalog/ContentOps.h"
 #include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
+#include "race/GameManager.h"
+#include "race/ui/TapToStart.h"
 #include "ui/AUIManager.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
@@ -110,25 +113,29 @@ void BuildInitScene(GameSharedData& shared) {
 
 void BuildMainScene() {
     MainSceneUIManager* ui = UiFactory::BuildMainSceneUI();
+
+    // The camera brain: the live virtual camera (the level's race camera) places it; the level hangs
+    // its environment background under it.
+    Object* camObj = Object::Create("Main Camera");
+    auto* cam = camObj->AddComponent<eng::Camera>();
+    cam->nearClip = 0.5f;
+    cam->farClip = 2000.f;
+    cam->blendTime = 0.f;
+
+    Object* gmObj = Object::Create("GameManager");
+    auto* gm = gmObj->AddComponent<GameManager>();
+    gm->cameraBrain = cam;
+
     Object* mgr = Object::Create("MainSceneManager");
     mgr->SetActive(false);  // the manager wakes with its UI stack already attached
     auto* sceneManager = mgr->AddComponent<MainSceneManager>();
     sceneManager->SetUIManager(ui);
+    sceneManager->gameManager = gm;
     mgr->SetActive(true);
 
-    Object* canvas = Canvas("MainCanvas", 0);
-    Object* bg = UiObject("Background", canvas, {0, 0}, {1, 1}, {0, 0});
-    AddImage(bg, eng::ColorFromHex("#7EC8E3"));
-    Object* hills = UiObject("Hills", canvas, {0, 0}, {1, 0.35f}, {0, 0});
-    AddImage(hills, eng::ColorFromHex("#5E9E3F"));
-    Object* title = UiObject("Title", canvas, {0.5f, 0.7f}, {0.5f, 0.7f}, {1400, 220});
-    AddText(title, "RIDGERUN", 150.f, eng::Colors::White, true);
-    if (ApplicationManager::isInitialized()) {
-        const GameDatas& d = ApplicationManager::datas();
-        Object* info = UiObject("Session", canvas, {0.5f, 0.45f}, {0.5f, 0.45f}, {1400, 80});
-        AddText(info, eng::Cat("Coins ", d.softCurrency(), "   Session ", d.sessionCount()), 56.f, kNight, false);
-    }
-    ui->ShowTopCanvas<MoneyTopCanvas>();  // the coin counter slides in over the placeholder menu
+    // Until the main menu exists the level shows behind a tap-to-start prompt.
+    TapToStart::Create(gm);
+    ui->ShowTopCanvas<MoneyTopCanvas>();  // the coin counter slides in over the race view
 }
 }  // namespace
 

@@ -6,9 +6,8 @@
 
 #include "core/ApplicationManager.h"
 #include "core/Singleton.h"
-#include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
-#include "core/sound/SoundManager.h"
+#include "race/GameManager.h"
 #include "services/MDMediation.h"
 #include "ui/AUIManager.h"
 
@@ -44,10 +43,9 @@ void MainSceneManager::InitMainPanel() {
     if (m_mainPanelOpened) return;
     m_mainPanelOpened = true;
     eng::LogInfo("MainScene ready");
-    // The first campaign level is built behind the menu in its environment; its ambience plays.
-    const GameAssets& assets = ApplicationManager::assets();
-    if (!assets.listEnviroRealist.empty())
-        Singleton<SoundManager>::Instance()->PlayAmbiance(assets.listEnviroRealist.front().ambianceName, 0.8f);
+    // The next level is built behind the menu; it plays its environment's ambience.
+    if (!gameManager) gameManager = Singleton<GameManager>::Instance();
+    gameManager->LoadNextLevel();
     onMainPanelOpened.Raise();
 }
 

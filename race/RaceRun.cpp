@@ -1,0 +1,201 @@
+#include "race/RaceRun.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include <engine/Component.h>
+#include <engine/Files.h>
+#include <engine/Log.h>
+#include <engine/Object.h>
+#include <engine/Time.h>
+#include <engine/input/Input.h>
+#include <engine/physics/Rigidbody2D.h>
+
+#include "core/ApplicationManager.h"
+#include "core/GameDatas.h"
+#include "race/GameManager.h"
+#include "race/Level.h"
+#include "race/car/CarController.h"
+#include "race/car/FlipModule.h"
+
+namespace {
+
+struct RunState {
+    bool configured = false;
+    bool levelApplied = false;
+    RaceRunOptions options;
+    std::vector<RaceRecord> records;
+};
+
+RunState& Run() {
+    static RunState s;
+    return s;
+}
+
+const char* EnviroName(EnviroType t) {
+    const auto& names = EnviroTypeNames();
+    const auto i = static_cast<std::size_t>(t);
+    return i < names.size() ? names[i].data() : "Unknown";
+}
+
+float NormaliseAngle(float a) {
+    a = std::fmod(a, 360.f);
+    if (a > 180.f) a -= 360.f;
+    if (a <= -180.f) a += 360.f;
+    return a;
+}
+
+// Starts the races, holds the touch, records every race and quits after the last one.
+class RaceRunDriver : public eng::Component {
+public:
+    static constexpr float kStartDelay = 0.5f;     // seconds the built level shows before the tap
+    static constexpr double kRaceTimeout = 120.0;  // a race that never ends counts as failed
+
+    eng::Ref<GameManager> gm;
+
+    void Awake() override {
+        m_startSub = eng::Subscription(GameManager::OnLevelStart, [this] { OnRaceStart(); });
+        m_endSub = eng::Subscription(GameManager::OnLevelEnd, [this](bool won) { OnRaceEnd(won); });
+    }
+    void OnDestroy() override {
+        if (Run().options.autoplay) eng::Input::SetSimulatedHold(false);
+    }
+
+    void Update() override {
+        GameManager* g = gm.get();
+        if (!g) return;
+        const RaceRunOptions& o = Run().options;
+        Level* level = g->currentLevel.get();
+        if (g->gameState == GameState::InMenu) {
+            if (!o.autoplay || !level || !level->carsSpawned() || g->loading() || m_quitting) {
+                m_waited = 0.f;
+                return;
+            }
+            m_waited += eng::Time::DeltaTime();
+            if (m_waited >= kStartDelay) {
+                m_waited = 0.f;
+                g->StartLevel();
+            }
+            return;
+        }
+        if (g->gameState != GameState::InGame || !level) return;
+        if (eng::Time::TimeSinceStart() - m_startTime > kRaceTimeout) {
+            eng::LogWarning("Autoplay: the race took longer than ", kRaceTimeout, " s; counted as failed");
+            level->OnLevelFailed();
+            return;
+        }
+        if (!o.autoplay) return;
+        CarController* car = level->vehicle.get();
+        if (!car || !car->rigidBody) return;
+        eng::Input::SetSimulatedHold(AutoplayHold(NormaliseAngle(car->rigidBody->rotation()),
+                                                  car->rigidBody->angularVelocity(), car->isGrounded));
+    }
+
+private:
+    void OnRaceStart() {
+        m_startTime = eng::Time::TimeSinceStart();
+        m_flips = 0;
+        m_flipSub = eng::Subscription();
+        if (GameManager* g = gm.get())
+            if (Level* level = g->currentLevel.get())
+                if (CarController* car = level->vehicle.get())
+                    if (auto* flip = car->object().GetComponent<FlipModule>())
+                        m_flipSub = eng::Subscription(flip->onFlipCounted, [this](int) { ++m_flips; });
+        if (Run().options.autoplay) eng::Input::SetSimulatedHold(true);
+    }
+
+    void OnRaceEnd(bool won) {
+        GameManager* g = gm.get();
+        if (!g) return;
+        m_flipSub = eng::Subscription();
+        if (Run().options.autoplay) eng::Input::SetSimulatedHold(false);
+        RaceRecord r;
+        r.race = static_cast<int>(Run().records.size()) + 1;
+        r.level = g->currentLevelIndex();
+        Level* level = g->currentLevel.get();
+        r.environment = EnviroName(level ? level->GetEnviroType() : EnviroType::Green);
+        r.won = won;
+        r.seconds = eng::Time::TimeSinceStart() - m_startTime;
+        r.coins = level ? level->currencyCount : 0;
+        r.flips = m_flips;
+        Run().records.push_back(r);
+        std::printf("%s\n", FormatRaceLine(r).c_str());
+        std::fflush(stdout);
+        const RaceRunOptions& o = Run().options;
+        if (!o.reportPath.empty()) {
+            if (!eng::Files::WriteAtomic(o.reportPath, RaceReportJson(Run().records)))
+                eng::LogError("Race report: cannot write ", o.reportPath);
+        }
+        if (o.races > 0 && static_cast<int>(Run().records.size()) >= o.races) {
+            m_quitting = true;
+            ApplicationManager::Quit();
+        }
+    }
+
+    eng::Subscription m_startSub, m_endSub, m_flipSub;
+    double m_startTime = 0.0;
+    float m_waited = 0.f;
+    int m_flips = 0;
+    bool m_quitting = false;
+};
+
+}  // namespace
+
+void ConfigureRaceRun(const RaceRunOptions& options) {
+    RunState& s = Run();
+    s = RunState{};
+    s.configured = true;
+    s.options = options;
+}
+
+void ResetRaceRun() {
+    if (Run().options.autoplay) eng::Input::SetSimulatedHold(false);
+    Run() = RunState{};
+}
+
+bool RaceRunConfigured() { return Run().configured; }
+const RaceRunOptions& CurrentRaceRun() { return Run().options; }
+const std::vector<RaceRecord>& RaceRunRecords() { return Run().records; }
+
+std::string FormatRaceLine(const RaceRecord& r) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "race %d level %d %s %s %.1fs coins %d flips %d", r.race, r.level, r.environment.c_str(),
+                  r.won ? "won" : "failed", r.seconds, r.coins, r.flips);
+    return buf;
+}
+
+std::string RaceReportJson(const std::vector<RaceRecord>& records) {
+    nlohmann::json races = nlohmann::json::array();
+    for (const RaceRecord& r : records) {
+        races.push_back({{"race", r.race},
+                         {"level", r.level},
+                         {"environment", r.environment},
+                         {"result", r.won ? "won" : "failed"},
+                         {"seconds", std::round(r.seconds * 10.0) / 10.0},
+                         {"coins", r.coins},
+                         {"flips", r.flips}});
+    }
+    return nlohmann::json{{"races", races}}.dump(2) + "\n";
+}
+
+bool AutoplayHold(float angle, float angularVelocity, bool grounded) {
+    if (grounded) return angle < 70.f;  // a wheelie steeper than this tips the car over backwards
+    // In the air the held touch turns the car nose up (counter-clockwise). It rights a nose-down car
+    // and finishes a backflip that is already past upside down; it must not push a rising nose over.
+    if (angle <= -10.f) return true;
+    if (angle <= 25.f) return angularVelocity < 90.f;
+    if (angle < 150.f) return false;
+    return angularVelocity > 0.f;
+}
+
+void race_run::OnGameManagerStart(GameManager& gm) {
+    RunState& s = Run();
+    if (!s.configured) return;
+    if (s.options.level >= 0 && !s.levelApplied && ApplicationManager::isInitialized()) {
+        ApplicationManager::datas().SetLevelProgression(s.options.level);
+        s.levelApplied = true;
+    }
+    if (!gm.object().GetComponent<RaceRunDriver>()) gm.object().AddComponent<RaceRunDriver>()->gm = &gm;
+}
