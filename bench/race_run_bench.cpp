@@ -1,0 +1,68 @@
+// Ten autoplayed races without graphics: how much faster than real time they run, and the peak
+// resident memory of the process (counters "speedup" and "peak_rss_mib").
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+// Sum of the "<seconds>s" field of the per-race lines: "race 1 level 0 Green won 41.3s ...".
+double SimulatedSeconds(const std::string& out) {
+    double total = 0;
+    size_t at = 0;
+    while ((at = out.find("race ", at)) != std::string::npos) {
+        const size_t eol = out.find('\n', at);
+        const std::string line = out.substr(at, eol - at);
+        for (const char* result : {" won ", " failed "}) {
+            const size_t r = line.find(result);
+            if (r != std::string::npos) total += std::atof(line.c_str() + r + std::string(result).size());
+        }
+        at = eol == std::string::npos ? out.size() : eol;
+    }
+    return total;
+}
+}  // namespace
+
+static void BM_TenAutoplayedRaces(benchmark::State& state) {
+    char tmpl[] = "/tmp/ridge-bench-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string out = dir + "/out.txt";
+    for (auto _ : state) {
+        std::system(("rm -f '" + dir + "/product.sav' '" + dir + "/prefs.json'").c_str());
+        const auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = fork();
+        if (pid == 0) {
+            FILE* f = freopen(out.c_str(), "w", stdout);
+            (void)f;
+            execl(RIDGE_BINARY, RIDGE_BINARY, "--no-render", "--fixed-dt", "--remote", "FakeMulti=0", "--autoplay",
+                  "--races", "10", "--seed", "1", "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        FILE* f = fopen(out.c_str(), "r");
+        std::string text;
+        char buf[4096];
+        size_t n;
+        while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        if (f) fclose(f);
+        const double simulated = SimulatedSeconds(text);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || simulated <= 0) {
+            state.SkipWithError("ridgerun failed or played no race");
+            break;
+        }
+        state.SetIterationTime(wall);
+        state.counters["speedup"] = simulated / wall;
+        state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+BENCHMARK(BM_TenAutoplayedRaces)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
