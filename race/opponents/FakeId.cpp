@@ -1,0 +1,192 @@
+#include "race/opponents/FakeId.h"
+
+#include <glm/vec3.hpp>
+
+#include <engine/Log.h>
+#include <engine/render/Camera.h>
+#include <engine/render/Font.h>
+#include <engine/tween/Tween.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Image.h>
+#include <engine/ui/RectTransform.h>
+#include <engine/ui/Text.h>
+
+#include "core/ApplicationManager.h"
+#include "core/GameDatas.h"
+#include "core/Random.h"
+#include "core/catalog/ContentOps.h"
+#include "core/catalog/GameAssets.h"
+#include "race/car/CarController.h"
+#include "race/car/CarMeshes.h"
+#include "race/opponents/NicknameGenerator.h"
+
+namespace {
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+eng::Object* Rect(const char* name, eng::Transform* parent, glm::vec2 size, glm::vec2 pos) {
+    eng::Object* o = eng::Object::Create(name, parent);
+    auto* rt = o->AddComponent<eng::RectTransform>();
+    rt->SetAnchored({0.5f, 0.5f}, size, pos);
+    return o;
+}
+
+}  // namespace
+
+eng::Canvas* FakeId::EnsureCanvas(eng::Transform* container) {
+    if (!container) return nullptr;
+    for (eng::Transform* t = container; t; t = t->parent())
+        if (auto* c = t->object().GetComponent<eng::Canvas>()) return c;
+    auto* canvas = container->object().AddComponent<eng::Canvas>();
+    canvas->referenceResolution = {1920.f, 1080.f};
+    canvas->matchMode = eng::ScreenMatchMode::Expand;
+    canvas->sortingOrder = 1;  // above the world, below the menus
+    return canvas;
+}
+
+FakeId* FakeId::Create(eng::Transform* container, ContentOps* content) {
+    EnsureCanvas(container);
+    eng::Object* root = eng::Object::Create("FakeId", container);
+    root->SetActive(false);
+    auto* rt = root->AddComponent<eng::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0.f, 0.f};  // positioned in canvas units from the bottom-left
+    rt->pivot = {0.5f, 0.f};
+    rt->sizeDelta = {300.f, 56.f};
+    FakeId* tag = root->AddComponent<FakeId>();
+    tag->m_content = content;
+
+    eng::Object* back = Rect("Back", &root->transform(), {300.f, 56.f}, {0.f, 28.f});
+    auto* backImg = back->AddComponent<eng::Image>();
+    backImg->color = eng::Color(0.f, 0.f, 0.f, 0.45f);
+    backImg->SetRounded(18.f);
+    backImg->raycastTarget = false;
+
+    eng::Object* flag = Rect("OriginFlag", &back->transform(), {54.f, 36.f}, {-112.f, 0.f});
+    tag->m_originFlag = flag->AddComponent<eng::Image>();
+    tag->m_originFlag->raycastTarget = false;
+
+    eng::Object* name = Rect("Nickname", &back->transform(), {170.f, 48.f}, {-2.f, 0.f});
+    tag->m_nickname = name->AddComponent<eng::Text>();
+    tag->m_nickname->fontSize = kNicknameFontSize;
+    tag->m_nickname->wrap = false;
+    tag->m_nickname->font = eng::Font::DefaultBold();
+
+    eng::Object* badge = Rect("RankImage", &back->transform(), {58.f, 44.f}, {116.f, 0.f});
+    tag->m_rankImage = badge->AddComponent<eng::Image>();
+    tag->m_rankImage->color = eng::Color(1.f, 0.78f, 0.15f, 1.f);
+    tag->m_rankImage->SetRounded(14.f);
+    tag->m_rankImage->raycastTarget = false;
+    eng::Object* rank = Rect("RankText", &badge->transform(), {58.f, 44.f}, {0.f, 0.f});
+    tag->m_rankText = rank->AddComponent<eng::Text>();
+    tag->m_rankText->fontSize = 26.f;
+    tag->m_rankText->wrap = false;
+    tag->m_rankText->color = eng::Color(0.1f, 0.1f, 0.12f, 1.f);
+    tag->m_rankText->font = eng::Font::DefaultBold();
+
+    root->SetActive(true);
+    return tag;
+}
+
+void FakeId::Awake() {
+    m_mainCamera = eng::Camera::main();
+    if (m_bounceCurve.empty()) m_bounceCurve = eng::KeyedCurve::Smooth({{0.f, 0.f}, {0.5f, 1.f}, {1.f, 0.f}});
+}
+
+ContentOps* FakeId::ops() const {
+    if (m_content) return m_content;
+    return ApplicationManager::isInitialized() ? ApplicationManager::datas().content() : nullptr;
+}
+
+const std::string& FakeId::nickname() const {
+    static const std::string none;
+    return m_nickname ? m_nickname->text : none;
+}
+
+void FakeId::ShowFlag(int nationIndex, bool fromSelectList) {
+    m_nationIndex = nationIndex;
+    ContentOps* c = ops();
+    if (!c || !m_originFlag) return;
+    const GameAssets& a = c->assets();
+    const FlagModelDatas* look = nullptr;
+    if (fromSelectList) {
+        if (nationIndex >= 0 && nationIndex < static_cast<int>(a.listNationToSelectSprites.size()))
+            look = &a.listNationToSelectSprites[static_cast<std::size_t>(nationIndex)];
+    } else if (nationIndex >= 0 && nationIndex < static_cast<int>(a.listNationInfos.size())) {
+        look = &a.listNationInfos[static_cast<std::size_t>(nationIndex)].flagSprite;
+    }
+    if (!look) {
+        eng::LogWarning("FakeId: no flag for nation ", nationIndex, "; the tag shows none");
+        m_originFlag->object().SetActive(false);
+        return;
+    }
+    m_originFlag->sprite = car_meshes::BuildFlagTexture(*look);
+    m_originFlag->object().SetActive(true);
+}
+
+void FakeId::Init(CarController* car) {
+    if (!car) return;
+    m_target = car;
+    m_following = true;
+    ContentOps* c = ops();
+    if (car->IsOpponent()) {
+        const int nations = c ? static_cast<int>(c->assets().listNationInfos.size()) : 0;
+        const int k = nations > 0 ? Random::Shared().Range(0, nations) : -1;
+        ShowFlag(k, true);
+        if (m_nickname) m_nickname->text = UpperAscii(NicknameGenerator::GetRandomNickname());
+        car->InitOpponentFlag(k);
+    } else {
+        int index = c ? c->datas().selectedNationIndex() : -1;
+        if (index == -1) index = kDefaultNationIndex;
+        ShowFlag(index, false);
+        if (m_nickname) m_nickname->text = c ? c->datas().playerName() : std::string();
+    }
+    FitNickname();
+    eng::Ref<FakeId> self(this);
+    car->fakeId = [self](int rank) {
+        if (FakeId* t = self.get()) t->UpdateRank(rank);
+    };
+    LateUpdate();
+}
+
+void FakeId::FitNickname() {
+    if (!m_nickname) return;
+    m_nickname->fontSize = kNicknameFontSize;
+    const float room = m_nickname->rectTransform() ? m_nickname->rectTransform()->sizeDelta.x : 170.f;
+    const float need = m_nickname->PreferredSize().x;
+    // Long names shrink to the room between the flag and the badge instead of running under them.
+    if (need > room && need > 0.f) m_nickname->fontSize = kNicknameFontSize * room / need;
+}
+
+void FakeId::UpdateRank(int rank) {
+    const bool changed = rank != m_rank;
+    m_rank = rank;
+    if (m_rankText) m_rankText->text = "#" + std::to_string(rank);
+    if (changed && m_rankImage) {
+        eng::Transform& t = m_rankImage->transform();
+        eng::Tweens::Kill(&t);
+        t.SetLocalScale(glm::vec3(1.f));
+        eng::Tweens::Scale(t, 1.3f, 0.3f).SetEase(m_bounceCurve);
+    }
+}
+
+void FakeId::LateUpdate() {
+    CarController* car = m_target.get();
+    if (!car) {
+        // The car is gone (level torn down, player respawned): the tag goes with it.
+        if (m_following && !IsDestroyed()) eng::Object::Destroy(&object());
+        return;
+    }
+    eng::Camera* cam = m_mainCamera.get();
+    if (!cam) m_mainCamera = cam = eng::Camera::main();
+    auto* rt = GetComponent<eng::RectTransform>();
+    if (!cam || !rt) return;
+    const glm::vec3 screen = cam->WorldToScreenPoint(car->transform().position());
+    eng::Canvas* canvas = rt->canvas();
+    const glm::vec2 at = canvas ? canvas->ScreenToCanvas({screen.x, screen.y}) : glm::vec2(screen.x, screen.y);
+    // Behind the camera the projection mirrors: park the tag off screen instead.
+    rt->anchoredPosition = screen.z > 0.f ? at + m_offset : glm::vec2(-10000.f, -10000.f);
+}

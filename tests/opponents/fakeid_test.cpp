@@ -1,0 +1,163 @@
+// Name tags: identity of opponents and of the player, rank text and bounce, following the car on
+// screen, and going away with the car.
+#include <engine/render/Camera.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Image.h>
+#include <engine/ui/RectTransform.h>
+#include <engine/ui/Text.h>
+
+#include <engine/render/Material.h>
+#include <engine/render/MeshRenderer.h>
+
+#include "car/CarFixture.h"
+#include "race/car/CarParts.h"
+#include "race/opponents/AutomatedCarController.h"
+#include "race/opponents/FakeId.h"
+#include "race/opponents/NicknameGenerator.h"
+
+using namespace car_test;
+
+namespace {
+
+struct TagWorld : CarWorld {
+    TagWorld() {
+        config.game.cohortFakeMulti = 1;
+        NicknameGenerator::LoadFromText("quick fox\n");
+        eng::Object* cam = eng::Object::Create("MainCamera");
+        camera = cam->AddComponent<eng::Camera>();
+        cam->transform().SetPosition({0.f, 2.f, -20.f});
+        labels = eng::Object::Create("Labels");
+    }
+    ~TagWorld() { NicknameGenerator::Clear(); }
+    eng::Camera* camera = nullptr;
+    eng::Object* labels = nullptr;
+};
+
+TEST(FakeIdTag, OpponentGetsAnUpperCaseNicknameAndANationFlag) {
+    TagWorld w;
+    w.Track({.ramp = false});
+    auto* ai = car_factory::Create<AutomatedCarController>(nullptr, {5.f, 2.f}, 0.f, &w.ops);
+    const auto& e = car_factory::FallbackEntry;
+    ai->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
+             e(UnlockableContentType::FLAG));
+    FakeId* tag = FakeId::Create(&w.labels->transform(), &w.ops);
+    tag->Init(ai);
+    EXPECT_EQ(tag->nickname(), "QUICK FOX");
+    EXPECT_GE(tag->nationIndex(), 0);
+    EXPECT_LT(tag->nationIndex(), static_cast<int>(w.assets.listNationInfos.size()));
+    EXPECT_TRUE(tag->m_originFlag->sprite);
+    // The car carries a random catalog flag, washed out and see-through like the opponent itself.
+    ASSERT_TRUE(ai->flag());
+    const auto cloth = ai->flag()->m_clothRenderer->material();
+    EXPECT_FLOAT_EQ(cloth->GetFloat("_Saturation"), w.config.game.opponentSaturation);
+    EXPECT_FLOAT_EQ(cloth->GetFloat("_Opacity"), w.config.game.opponentOpacity);
+    EXPECT_TRUE(ai->flag()->m_poleRenderer->material()->transparent());
+
+    // Ranks reach the tag through the car; a change bounces the badge back to its size.
+    ai->UpdateRank(2);
+    EXPECT_EQ(tag->m_rankText->text, "#2");
+    w.Frames(9);
+    EXPECT_GT(tag->m_rankImage->transform().localScale().x, 1.15f);
+    w.Frames(20);
+    EXPECT_NEAR(tag->m_rankImage->transform().localScale().x, 1.f, 1e-3f);
+    ai->UpdateRank(2);  // the same rank: no bounce
+    w.Frames(9);
+    EXPECT_NEAR(tag->m_rankImage->transform().localScale().x, 1.f, 1e-3f);
+
+    // The tag rides above the car's screen point.
+    w.Frames(1);
+    const glm::vec3 screen = w.camera->WorldToScreenPoint(ai->transform().position());
+    auto* rt = tag->GetComponent<eng::RectTransform>();
+    const glm::vec2 expected = rt->canvas()->ScreenToCanvas({screen.x, screen.y}) + tag->m_offset;
+    EXPECT_NEAR(rt->anchoredPosition.x, expected.x, 1e-2f);
+    EXPECT_NEAR(rt->anchoredPosition.y, expected.y, 1e-2f);
+
+    // The car goes: so does its tag.
+    eng::Ref<eng::Object> tagObj(&tag->object());
+    eng::Object::Destroy(&ai->object());
+    w.Frames(2);
+    EXPECT_FALSE(tagObj);
+}
+
+TEST(FakeIdTag, PlayerShowsStoredNameAndChosenNation) {
+    struct Case { int nation; int shown; };
+    const Case cases[] = {{-1, FakeId::kDefaultNationIndex}, {3, 3}, {999, 999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nation);
+        TagWorld w;
+        w.Track({.ramp = false});
+        w.datas.SetSelectedNationIndex(c.nation);
+        CarController* car = w.Spawn({0.f, 3.f});
+        FakeId* tag = FakeId::Create(&w.labels->transform(), &w.ops);
+        tag->Init(car);
+        EXPECT_EQ(tag->nickname(), w.datas.playerName());
+        EXPECT_EQ(tag->nationIndex(), c.shown);
+        // An index outside the nations shows no flag rather than reading past the list.
+        const bool valid = c.shown >= 0 && c.shown < static_cast<int>(w.assets.listNationInfos.size());
+        EXPECT_EQ(tag->m_originFlag->object().activeSelf(), valid);
+    }
+}
+
+TEST(FakeIdTag, NoCarDoesNothing) {
+    TagWorld w;
+    FakeId* tag = FakeId::Create(&w.labels->transform(), &w.ops);
+    tag->Init(nullptr);
+    w.Frames(2);
+    EXPECT_EQ(tag->target(), nullptr);
+    EXPECT_FALSE(tag->IsDestroyed());
+}
+
+TEST(TournamentOpponent, LeadingByMoreThan7AndAHalfAlwaysCountsAsMoving) {
+    struct Case { float playerX; bool moving; };
+    const Case cases[] = {{0.f, true}, {32.f, true}, {33.f, false}, {50.f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.playerX);
+        CarWorld w;
+        w.Track({.length = 200.f, .ramp = false});
+        CarController* player = w.Spawn({c.playerX, 3.f});
+        auto* ai = car_factory::Create<TournamentAutomatedCarController>(nullptr, {40.f, 30.f}, 0.f, &w.ops);
+        const auto& e = car_factory::FallbackEntry;
+        ai->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
+                 e(UnlockableContentType::FLAG));
+        ai->SetAISpecificSettings(player, {200.f, 0.f}, 1);
+        EXPECT_FLOAT_EQ(ai->m_maxSpeed, 11.f);
+        CarWorld::Float(*ai, true);  // high above the ground: the probes find nothing
+        w.Frames(3);
+        EXPECT_EQ(ai->isMoving, c.moving);
+        EXPECT_FALSE(ai->m_isOnBack);
+    }
+}
+
+}  // namespace
+
+#include <engine/Templates.h>
+
+#include "race/opponents/OpponentTemplates.h"
+
+namespace {
+
+TEST(OpponentTemplatesJson, FieldsReachTheControllerAndBadFieldsAreRefused) {
+    CarWorld w;
+    opponent_templates::RegisterTemplates();
+    std::string error;
+    ASSERT_TRUE(eng::Templates::LoadText(R"({"templates": {
+        "Opp": {"components": [{"type": "NewAutomatedCarController", "maxSpeed": 8, "drivableLayers": 512,
+                                "frontDetection": [1.5, 0.2]}]},
+        "Bad": {"components": [{"type": "AutomatedCarController", "maxSpeed": -1}]}}})",
+                                         "opponents.json", &error))
+        << error;
+    eng::Object* o = eng::Templates::Instantiate("Opp");
+    ASSERT_TRUE(o);
+    auto* ai = o->GetComponent<NewAutomatedCarController>();
+    ASSERT_TRUE(ai);
+    EXPECT_FLOAT_EQ(ai->m_maxSpeed, 8.f);
+    EXPECT_EQ(ai->m_drivableLayers, 512u);
+    EXPECT_FLOAT_EQ(ai->m_frontDetection.x, 1.5f);
+    EXPECT_TRUE(std::isnan(ai->m_backDetection.x));  // unset: taken from the wheels at start
+    eng::Object* bad = eng::Templates::Instantiate("Bad");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->GetComponent<AutomatedCarController>(), nullptr);
+    eng::Templates::Clear();
+}
+
+}  // namespace
