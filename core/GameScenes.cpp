@@ -18,8 +18,11 @@
 #include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
 #include "race/GameManager.h"
+#include "race/opponents/OpponentTemplates.h"
 #include "race/ui/TapToStart.h"
+#include "track/effects/FXManager.h"
 #include "ui/AUIManager.h"
+#include "ui/GamePanel.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
 
@@ -112,6 +115,8 @@ void BuildInitScene(GameSharedData& shared) {
 }
 
 void BuildMainScene() {
+    opponent_templates::RegisterTemplates();
+    if (!FXManager::Instance) FXManager::Create(nullptr);  // the screen fade between races and menus
     MainSceneUIManager* ui = UiFactory::BuildMainSceneUI();
 
     // The camera brain: the live virtual camera (the level's race camera) places it; the level hangs
@@ -134,7 +139,9 @@ void BuildMainScene() {
     mgr->SetActive(true);
 
     // Until the main menu exists the level shows behind a tap-to-start prompt.
-    TapToStart::Create(gm);
+    TapToStart* start = TapToStart::Create(gm);
+    // The race HUD, and its result popups that build the next level.
+    if (GamePanel::Install(ui, gm)) start->handlesResult = false;
     ui->ShowTopCanvas<MoneyTopCanvas>();  // the coin counter slides in over the race view
 }
 }  // namespace

@@ -23,8 +23,12 @@
 #include "core/config/GameConfig.h"
 #include "core/sound/SoundManager.h"
 #include "race/GameManager.h"
+#include "race/camera/Podium.h"
 #include "race/car/CarController.h"
 #include "race/car/CarFactory.h"
+#include "race/car/CarLayers.h"
+#include "race/opponents/FakeId.h"
+#include "race/opponents/OpponentSpawner.h"
 #include "track/parallax/Background.h"
 #include "track/parallax/Parallax.h"
 #include "track/pickups/Checkpoint.h"
@@ -35,6 +39,7 @@
 namespace {
 
 constexpr int kEnviroCount = 7;
+constexpr int kOpponentOnlyLayer = 15;  // helper colliders (ramps, walls) only the opponents use
 constexpr int kRaceCameraPriority = 10;
 // The race's side view: behind, above and in front of the car, looking slightly ahead of it.
 constexpr glm::vec3 kCameraOffset{-12.37f, 4.37f, -15.52f};
@@ -87,6 +92,11 @@ float Level::Progress(float x, float baseX, float finishX) {
 
 void Level::Awake() {
     m_IOActive = TrackConfig().game.cohortFakeMulti != 0;
+    // The opponents are ghosts of other players, driven in a lane of their own: no car touches
+    // another, and the opponents' helper colliders are theirs alone.
+    eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, car_layers::kOpponentCar);
+    eng::Physics2D::IgnoreLayerCollision(car_layers::kOpponentCar, car_layers::kOpponentCar);
+    eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, kOpponentOnlyLayer);
     m_enviroReadyListener = EnviroSpawner::OnEnviroReady.Add([this] { OnEnviroReady(); });
     m_checkpointListener = Checkpoint::OnCheckpointTrigger.Add([this](Checkpoint* c) { OnCheckpoint(c); });
     m_captionListener = Checkpoint::OnCheckpointShowTxt.Add([this] { ShowCheckpointCaption(); });
@@ -230,9 +240,23 @@ void Level::OnEnviroReady() {
             m_vehicleSpawner = pose.position;
             if (auto* t = m_cameraTarget.get()) t->transform().Translate({delta.x, delta.y, 0.f});
         }
-        SpawnVehicle(m_vehicleSpawner);
-        // Opponents join here once they exist; every car is ranked by its place, the player last.
+        if (CarController* player = SpawnVehicle(m_vehicleSpawner)) {
+            OpponentSpawnContext ctx;
+            ctx.parent = &transform();
+            ctx.labels = m_fakeIdContainer ? &m_fakeIdContainer->transform() : nullptr;
+            ctx.content = m_content;
+            ctx.player = player;
+            ctx.arrival = {finishX(), 0.f};
+            ctx.tournament = m_levelType == LevelType::Tournament;
+            for (CarController* c : SpawnOpponents(ctx)) {
+                cars.push_back(c);
+                m_automatedCars.push_back(c);
+            }
+        }
+        // Every car is ranked by its place on the grid, the player (spawned rearmost) last.
         ApplyRanks();
+        if (m_levelType == LevelType::Tournament && m_track.finish && !podium)
+            podium = Podium::Create(&transform(), m_track.finish->transform().position() + glm::vec3(25.f, 1.5f, 2.5f));
     }
     if (CarController* car = vehicle.get()) m_baseXPos = car->position().x;
 }
@@ -251,6 +275,12 @@ CarController* Level::SpawnVehicle(glm::vec2 at) {
     cars.insert(cars.begin(), car);
     if (auto* t = m_cameraTarget.get())
         if (auto* follow = t->GetComponent<RaceCameraTarget>()) follow->Follow(car, true);
+    if (m_IOActive) {
+        // The player's own tag (stored name, chosen nation); it leaves with the car.
+        if (auto* labels = m_fakeIdContainer.get())
+            if (FakeId* tag = FakeId::Create(&labels->transform(), m_content)) tag->Init(car);
+        RetargetOpponents(m_automatedCars, car, {finishX(), 0.f});
+    }
     return car;
 }
 
@@ -342,7 +372,12 @@ void Level::SpawnVehicleAtCheckpoint() {
         if (auto* finish = m_track.finish) finish->Retry();
     }
     const glm::vec3 p = cp->transform().position();
-    SpawnVehicle({p.x, p.y + 3.f});
+    const glm::vec2 point{p.x, p.y + 3.f};
+    if (m_IOActive && !m_automatedCars.empty())
+        if (!MoveOpponentsTo(m_automatedCars, point, TrackConfig().game.opponentsOffset.z))
+            eng::LogWarning("Level: no ground below the checkpoint for the opponents");
+    SpawnVehicle(point);
+    if (m_IOActive) ApplyRanks();
     onRetry.Raise();
     if (!m_IOActive)
         if (CarController* car = vehicle.get()) car->UpdateRank(2);

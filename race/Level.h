@@ -5,7 +5,7 @@
 // checkpoint, counts the coins collected and turns the finish into a win or a failure.
 //
 // IO mode (the race shown against other players) is on when cohortFakeMulti is not 0 or the level
-// is a tournament level. Opponents are not spawned yet; the wider start zone is kept.
+// is a tournament level: the opponents, every car's name tag, the ranks and the wider start zone.
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@
 
 class CarController;
 class Checkpoint;
+class Podium;
 class ContentOps;
 class GameManager;
 namespace eng {
@@ -42,6 +43,7 @@ public:
 
     eng::Ref<CarController> vehicle;
     std::vector<CarController*> cars;  // kept sorted by ranking in IO mode
+    eng::Ref<Podium> podium;           // tournament levels only
     std::vector<eng::Ref<Checkpoint>> checkpoints;
     int currencyCount = 0;
     bool checkpointSet = false;
@@ -69,6 +71,7 @@ public:
     float baseXPos() const { return m_baseXPos; }
     float finishX() const;
     eng::Object* labelCanvas() const { return m_fakeIdContainer.get(); }
+    const std::vector<CarController*>& automatedCars() const { return m_automatedCars; }
 
     // The game manager in charge (null: only the level's own rules apply); the catalog operations the
     // car is built from (null: the running application's).
@@ -131,6 +134,7 @@ private:
     bool m_IOActive = false;
     int m_cameraPrioritySave = 1;
     eng::Ref<Checkpoint> m_checkpoint;
+    std::vector<CarController*> m_automatedCars;  // children of the level: gone with it
     bool m_started = false;
     eng::ListenerId m_enviroReadyListener = 0, m_checkpointListener = 0, m_captionListener = 0, m_stuckListener = 0;
 };

@@ -83,6 +83,7 @@ void TapToStart::Update() {
 }
 
 void TapToStart::OnLevelEnd(bool won) {
+    if (!handlesResult) return;
     Show(won ? "LEVEL COMPLETE" : "LEVEL FAILED");
     if (auto* g = group.get()) g->alpha = 1.f;
     StopRoutine(m_next);

@@ -21,6 +21,8 @@ public:
     static TapToStart* Create(GameManager* gm);
 
     eng::Ref<GameManager> gameManager;
+    // False when the race HUD's result popups take over the end of a race (the main scene).
+    bool handlesResult = true;
     eng::Ref<eng::Text> label;
     eng::Ref<eng::CanvasGroup> group;
 

@@ -69,7 +69,7 @@ eng::MeshRenderer* AddPrism(eng::Object& o, const std::vector<glm::vec2>& outlin
     shape->side = side;
     shape->cap = cap;
     shape->variation = variation;
-    shape->seed = SeedOf(o) ^ lowpoly::Hash(static_cast<std::uint32_t>(o.id()));
+    shape->seed = SeedOf(o);  // from the position only: the same level always gets the same rocks
     return o.AddComponent<eng::MeshRenderer>(lowpoly::Prism(outline, halfDepth, bevel, side, cap, variation, shape->seed),
                                              std::move(mat));
 }
@@ -272,7 +272,7 @@ void BuildWaterfall(eng::Object& o) {
 eng::Object* LooseRock(eng::Object& parent, glm::vec3 local, float rx, float ry, float density) {
     eng::Object* r = Child(parent, "Rock", local);
     r->SetLayer(kLayerProps);
-    auto outline = lowpoly::RockOutline(rx, ry, 6, SeedOf(*r) ^ lowpoly::Hash(static_cast<std::uint32_t>(r->id())));
+    auto outline = lowpoly::RockOutline(rx, ry, 6, SeedOf(*r));  // position only, as above
     auto* rb = r->AddComponent<eng::Rigidbody2D>();
     // Lighter than the water it displaces: a rock of this box floats about half under.
     rb->SetMass(std::max(0.2f, 4.f * rx * ry * density * 0.45f));
