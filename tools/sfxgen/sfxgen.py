@@ -315,7 +315,7 @@ def diamond(rng):
     return out
 
 
-def diamond_special(rng):
+def diamond_bonus(rng):
     out = zeros(0.9)
     for k, f in enumerate((1318.5, 1567.98, 1975.5, 2637.0)):
         add_into(out, tone(0.6, f, BELL, attack=0.002, tau=0.13 + 0.04 * k), int(k * 0.06 * SR), 0.55)
@@ -608,7 +608,7 @@ SOUNDS = [
     ("Unlock Content", "unlock_content", unlock_content, 0.8, False),
     ("Checkpoint", "checkpoint", checkpoint, 0.8, False),
     ("Diamond", "diamond", diamond, 0.75, False),
-    ("Diamond Special", "diamond_special", diamond_special, 0.8, False),
+    ("Diamond Special", "diamond_bonus", diamond_bonus, 0.8, False),
     ("Coins", "coins", coins, 0.75, False),
     ("Motor Start", "motor_start", motor_start, 0.85, False),
     ("Motor Idle low", "motor_idle_low", lambda r: motor_loop(1.0, 36.0, r, 600.0, 0.35), 0.85, True),
