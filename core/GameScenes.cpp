@@ -41,44 +41,6 @@ bool GameSharedData::Load(const std::string& dataDir, std::string* error) {
 namespace {
 using eng::Object;
 
-Object* UiObject(const char* name, Object* parent, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 size,
-                 glm::vec2 pos = {0, 0}) {
-    Object* o = Object::Create(name, &parent->transform());
-    auto* rt = o->AddComponent<eng::RectTransform>();
-    rt->anchorMin = anchorMin;
-    rt->anchorMax = anchorMax;
-    rt->pivot = {0.5f, 0.5f};
-    rt->sizeDelta = size;
-    rt->anchoredPosition = pos;
-    return o;
-}
-
-eng::Image* AddImage(Object* o, eng::Color c, float radius = 0.f) {
-    auto* img = o->AddComponent<eng::Image>();
-    img->color = c;
-    if (radius > 0.f) img->SetRounded(radius);
-    return img;
-}
-
-eng::Text* AddText(Object* o, const std::string& s, float size, eng::Color c, bool bold) {
-    auto* t = o->AddComponent<eng::Text>();
-    t->text = s;
-    t->fontSize = size;
-    t->color = c;
-    t->font = bold ? eng::Font::DefaultBold() : eng::Font::Default();
-    return t;
-}
-
-Object* Canvas(const char* name, int order) {
-    Object* root = Object::Create(name);
-    auto* canvas = root->AddComponent<eng::Canvas>();
-    canvas->referenceResolution = {1920.f, 1080.f};
-    canvas->matchMode = eng::ScreenMatchMode::MatchWidthOrHeight;
-    canvas->matchWidthOrHeight = 1.f;  // landscape phones differ in width: keep the height
-    canvas->sortingOrder = order;
-    return root;
-}
-
 const eng::Color kNight = eng::ColorFromHex("#1B2A3A");
 const eng::Color kSand = eng::ColorFromHex("#F2B33D");
 
@@ -87,23 +49,23 @@ void BuildInitScene(GameSharedData& shared) {
     app->AddComponent<ApplicationManager>(
         ApplicationManager::SharedData{shared.config.get(), shared.assets.get(), shared.datas.get()});
 
-    Object* canvas = Canvas("LoadingCanvas", 100);
-    Object* bg = UiObject("Background", canvas, {0, 0}, {1, 1}, {0, 0});
-    AddImage(bg, kNight);
+    Object* canvas = UiFactory::MakeCanvas("LoadingCanvas", 100);
+    Object* bg = UiFactory::MakeRect("Background", canvas, {0, 0}, {1, 1}, {0, 0});
+    UiFactory::AddImage(bg, kNight);
 
-    Object* logo = UiObject("Logo", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {980, 320}, {0, 90});
+    Object* logo = UiFactory::MakeRect("Logo", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {980, 320}, {0, 90});
     auto* group = logo->AddComponent<eng::CanvasGroup>();
     group->alpha = 0.f;
-    auto* emblem = AddImage(logo, eng::ColorFromHex("#2E4A63"), 48.f);
-    Object* ridge = UiObject("Ridge", logo, {0, 0}, {1, 0}, {-120, 22}, {0, 64});
-    AddImage(ridge, kSand, 13.f);
-    Object* title = UiObject("Title", logo, {0, 0}, {1, 1}, {0, 0}, {0, 40});
-    AddText(title, "RIDGERUN", 128.f, eng::Colors::White, true);
+    auto* emblem = UiFactory::AddImage(logo, eng::ColorFromHex("#2E4A63"), 48.f);
+    Object* ridge = UiFactory::MakeRect("Ridge", logo, {0, 0}, {1, 0}, {-120, 22}, {0, 64});
+    UiFactory::AddImage(ridge, kSand, 13.f);
+    Object* title = UiFactory::MakeRect("Title", logo, {0, 0}, {1, 1}, {0, 0}, {0, 40});
+    UiFactory::AddText(title, "RIDGERUN", 128.f, eng::Colors::White, true);
 
-    Object* barBack = UiObject("ProgressBack", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 36}, {0, -220});
-    AddImage(barBack, eng::ColorFromHex("#0F1822"), 18.f);
-    Object* barFill = UiObject("ProgressFill", barBack, {0, 0}, {1, 1}, {-20, -12});
-    auto* fill = AddImage(barFill, kSand);
+    Object* barBack = UiFactory::MakeRect("ProgressBack", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 36}, {0, -220});
+    UiFactory::AddImage(barBack, eng::ColorFromHex("#0F1822"), 18.f);
+    Object* barFill = UiFactory::MakeRect("ProgressFill", barBack, {0, 0}, {1, 1}, {-20, -12});
+    auto* fill = UiFactory::AddImage(barFill, kSand);
     fill->type = eng::ImageType::Filled;
     fill->fillMethod = eng::FillMethod::Horizontal;
     fill->fillAmount = 0.f;
