@@ -26,6 +26,7 @@
 #include "ui/PushButton.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
+#include "ui/UiStyle.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ using UiFactory::MakeRect;
 
 constexpr glm::vec2 kBarSize{760.f, 88.f};
 constexpr glm::vec2 kIconSize{56.f, 56.f};
-const eng::Color kPanel = eng::ColorFromHex("#1B2A3A");
-const eng::Color kGold = eng::ColorFromHex("#FFD23F");
-const eng::Color kSand = eng::ColorFromHex("#F2B33D");
 
 eng::CanvasGroup* Group(Object* o, float alpha) {
     auto* g = o->AddComponent<eng::CanvasGroup>();
@@ -52,7 +50,7 @@ eng::RectTransform* Icon(const char* name, Object* bar, eng::Color c, Object** c
     Object* o = MakeRect(name, bar, {0.f, 0.f}, {0.f, 0.f}, kIconSize, {0.f, GamePanel::kPlayerIconY});
     AddImage(o, c, kIconSize.x * 0.5f)->raycastTarget = false;
     Object* k = MakeRect("Crown", o, {0.5f, 1.f}, {0.5f, 1.f}, {44.f, 28.f}, {0.f, 16.f});
-    AddImage(k, kGold, 6.f)->raycastTarget = false;
+    AddImage(k, UiStyle::Get().gold, 6.f)->raycastTarget = false;
     k->SetActive(false);
     *crown = k;
     return o->GetComponent<eng::RectTransform>();
@@ -101,6 +99,7 @@ std::string Upper(std::string s) {
 }  // namespace
 
 GamePanel* GamePanel::Build(Object* canvas) {
+    const UiStyle& st = UiStyle::Get();
     Object* root = UiFactory::MakeStretched("GamePanel", canvas);
     root->SetActive(false);
 
@@ -108,43 +107,43 @@ GamePanel* GamePanel::Build(Object* canvas) {
     auto* topGroup = Group(top, 1.f);
 
     Object* title = MakeRect("TextLevel", top, {0.5f, 1.f}, {0.5f, 1.f}, {900.f, 80.f}, {0.f, -40.f});
-    eng::Text* titleText = AddText(title, "LEVEL 1", 64.f, eng::Colors::White, true);
+    eng::Text* titleText = AddText(title, "LEVEL 1", st.hudTitleFont, st.text, true);
 
     Object* bar = MakeRect("ProgressionBar", top, {0.5f, 0.f}, {0.5f, 0.f}, kBarSize, {0.f, 70.f});
     Object* black = MakeRect("BackBarBlack", bar, {0.f, 0.f}, {1.f, 1.f}, {24.f, 24.f});
-    AddImage(black, {0.f, 0.f, 0.f, 0.45f}, 30.f)->raycastTarget = false;
+    AddImage(black, st.hudBarBack, 30.f)->raycastTarget = false;
     Object* track = MakeRect("BarTrack", bar, {0.f, 0.5f}, {1.f, 0.5f}, {0.f, 14.f});
-    AddImage(track, kPanel, 7.f)->raycastTarget = false;
+    AddImage(track, st.panel, 7.f)->raycastTarget = false;
     Object* markers = MakeRect("Checkpoints", bar, {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f});
     Object* marker = MakeRect("CheckPoint", bar, {0.f, 0.f}, {0.f, 0.f}, {14.f, 40.f});
-    AddImage(marker, kSand, 4.f)->raycastTarget = false;
+    AddImage(marker, st.coin, 4.f)->raycastTarget = false;
     marker->SetActive(false);
     Object* flag = MakeRect("FlagImage", bar, {0.f, 0.f}, {0.f, 0.f}, {40.f, 56.f}, {kBarSize.x, kMarkerY});
-    AddImage(flag, eng::Colors::White, 4.f)->raycastTarget = false;
+    AddImage(flag, st.text, 4.f)->raycastTarget = false;
 
     auto* p = root->AddComponent<GamePanel>();
-    p->m_firstAIImagePos = Icon("FirstAIImage", bar, eng::ColorFromHex("#9AA5B1"), &p->m_firstAICrownGO);
-    p->m_carImagePos = Icon("CarImage", bar, eng::ColorFromHex("#E8453C"), &p->m_carCrownGO);
+    p->m_firstAIImagePos = Icon("FirstAIImage", bar, st.rival, &p->m_firstAICrownGO);
+    p->m_carImagePos = Icon("CarImage", bar, st.player, &p->m_carCrownGO);
 
     Object* coins = MakeRect("LevelCurrency", root, {1.f, 1.f}, {1.f, 1.f}, {300.f, 90.f}, {-200.f, -70.f});
     auto* coinGroup = Group(coins, 0.f);
-    AddImage(coins, {0.f, 0.f, 0.f, 0.35f}, 45.f)->raycastTarget = false;
+    AddImage(coins, st.hudBack, 45.f)->raycastTarget = false;
     Object* icon = MakeRect("Icon", coins, {0.f, 0.5f}, {0.f, 0.5f}, {64.f, 64.f}, {50.f, 0.f});
-    eng::Image* coinIcon = AddImage(icon, kSand, 32.f);
+    eng::Image* coinIcon = AddImage(icon, st.coin, 32.f);
     coinIcon->raycastTarget = false;
     Object* coinText = MakeRect("Amount", coins, {0.f, 0.f}, {1.f, 1.f}, {-110.f, 0.f}, {40.f, 0.f});
-    eng::Text* coinLabel = AddText(coinText, "0", 56.f, eng::Colors::White, true);
+    eng::Text* coinLabel = AddText(coinText, "0", st.hudFont, st.text, true);
     Object* bonus = MakeRect("BonusLevel", root, {1.f, 1.f}, {1.f, 1.f}, {220.f, 50.f}, {-200.f, -150.f});
     auto* bonusGroup = Group(bonus, 0.f);
-    AddText(bonus, "BONUS", 40.f, kGold, true);
+    AddText(bonus, "BONUS", 40.f, st.gold, true);
 
     Object* tuto = MakeRect("Tuto", root, {0.5f, 0.f}, {0.5f, 0.f}, {1000.f, 120.f}, {0.f, 220.f});
     auto* tutoGroup = Group(tuto, 0.f);
-    AddImage(tuto, {0.f, 0.f, 0.f, 0.4f}, 40.f)->raycastTarget = false;
-    AddText(tuto, "HOLD TO DRIVE", 72.f, eng::Colors::White, true);
+    AddImage(tuto, st.hintBack, 40.f)->raycastTarget = false;
+    AddText(tuto, "HOLD TO DRIVE", st.hintFont, st.text, true);
 
     p->m_restartBtn = UiFactory::MakeButton("GamePanel_Home", root, {0.f, 1.f}, {210.f, 110.f}, {150.f, -100.f}, "HOME",
-                                            kPanel);
+                                            st.panel);
 
     p->m_topContainer = top->GetComponent<eng::RectTransform>();
     p->m_topCanvasGroup = topGroup;
@@ -291,7 +290,7 @@ void GamePanel::ShowProgressionBar() {
             const float f = MarkerShare(cp->transform().position().x, vx, level->finishX());
             Object* m = MakeRect("CheckPoint", &m_checkpointsTFM->object(), {0.f, 0.f}, {0.f, 0.f},
                                  m_checkPointGO->sizeDelta, {b + f * (flagX - b), kMarkerY});
-            AddImage(m, kSand, 4.f)->raycastTarget = false;
+            AddImage(m, UiStyle::Get().coin, 4.f)->raycastTarget = false;
         }
     }
     if (m_carImagePos) m_carImagePos->anchoredPosition = {b, kMarkerY};

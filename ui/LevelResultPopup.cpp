@@ -9,19 +9,22 @@
 #include "track/effects/FXManager.h"
 #include "ui/PushButton.h"
 #include "ui/UiFactory.h"
+#include "ui/UiStyle.h"
 
 eng::Object* LevelResultPopup::MakeRoot(eng::Object* canvas, const char* name) {
+    const UiStyle& st = UiStyle::Get();
     eng::Object* root = UiFactory::MakeStretched(name, canvas);
     root->SetActive(false);
-    UiFactory::AddImage(root, {0.f, 0.f, 0.f, 0.5f});  // dims the race and takes the touches
+    UiFactory::AddImage(root, st.resultDim);  // dims the race and takes the touches
     eng::Object* box = UiFactory::MakeRect("Box", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {900.f, 520.f});
-    UiFactory::AddImage(box, eng::ColorFromHex("#1B2A3A"), 48.f);
+    UiFactory::AddImage(box, st.panel, st.popupRadius);
     eng::Object* title = UiFactory::MakeRect("Title", box, {0.5f, 1.f}, {0.5f, 1.f}, {820.f, 140.f}, {0.f, -120.f});
-    UiFactory::AddText(title, "", 76.f, eng::ColorFromHex("#FFD23F"), true);
+    UiFactory::AddText(title, "", st.titleFont, st.gold, true);
     return root;
 }
 
 void LevelResultPopup::Setup(GameManager* gm, const char* title, const char* button, bool wonRace) {
+    const UiStyle& st = UiStyle::Get();
     m_gm = gm;
     eng::Transform* box = object().transform().childCount() > 0 ? object().transform().GetChild(0) : nullptr;
     if (box && box->childCount() > 0) {
@@ -29,8 +32,8 @@ void LevelResultPopup::Setup(GameManager* gm, const char* title, const char* but
         if (m_title) m_title->text = title;
     }
     m_continueButton = UiFactory::MakeButton(std::string(wonRace ? "WinPopup" : "LosePopup") + "_Continue",
-                                             box ? &box->object() : &object(), {0.5f, 0.f}, {420.f, 140.f},
-                                             {0.f, 130.f}, button, eng::ColorFromHex(wonRace ? "#3FA34D" : "#E8453C"));
+                                             box ? &box->object() : &object(), {0.5f, 0.f}, {420.f, st.buttonHeight},
+                                             {0.f, 130.f}, button, wonRace ? st.success : st.danger);
 }
 
 void LevelResultPopup::Awake() {

@@ -1,4 +1,5 @@
 #include "ui/PushButton.h"
+#include "ui/UiStyle.h"
 
 #include <engine/Time.h>
 #include <engine/render/ParticleSystem.h>
@@ -122,7 +123,7 @@ void PushButton::OnPointerDown(const eng::PointerEventData& e) {
         if (eng::RectTransform* r = AnimRect()) {
             m_bounceSequenceOnPointer.Kill();
             m_pressTween.Kill();
-            m_pressTween = eng::Tweens::Scale(r->transform(), 0.85f, 0.1f).SetEase(eng::Ease::OutCubic);
+            m_pressTween = eng::Tweens::Scale(r->transform(), UiStyle::Get().pressScale, 0.1f).SetEase(eng::Ease::OutCubic);
         }
     }
     if (m_repeatOnHold) {

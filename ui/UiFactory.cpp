@@ -1,5 +1,7 @@
 #include "ui/UiFactory.h"
 
+#include <algorithm>
+
 #include <engine/render/Font.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/CanvasGroup.h>
@@ -13,6 +15,7 @@
 #include "ui/PushButton.h"
 #include "ui/RectTransformPositionsLerp.h"
 #include "ui/TopCanvases.h"
+#include "ui/UiStyle.h"
 
 namespace UiFactory {
 
@@ -59,14 +62,16 @@ eng::Text* AddText(Object* o, const std::string& s, float size, eng::Color c, bo
 
 PushButton* MakeButton(const std::string& name, Object* parent, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
                        const std::string& label, eng::Color background) {
+    const UiStyle& st = UiStyle::Get();
+    const float radius = std::min(size.x, size.y) * st.buttonRadiusRatio;
     Object* o = MakeRect(name, parent, anchor, anchor, size, pos);
     Object* visual = MakeStretched("Visual", o);  // the scaled part: the hit area stays put
-    AddImage(visual, background, std::min(size.x, size.y) * 0.3f);
+    AddImage(visual, background, radius);
     Object* veil = MakeStretched("BlackVeil", visual);
-    AddImage(veil, {0.f, 0.f, 0.f, 0.45f}, std::min(size.x, size.y) * 0.3f)->raycastTarget = false;
+    AddImage(veil, st.pressVeil, radius)->raycastTarget = false;
     veil->SetActive(false);
     Object* textObj = MakeStretched("Label", visual);
-    eng::Text* text = AddText(textObj, label, std::min(64.f, size.y * 0.45f), eng::Colors::White, true);
+    eng::Text* text = AddText(textObj, label, std::min(st.buttonFont, size.y * 0.45f), st.text, true);
     auto* hit = o->AddComponent<eng::Image>();  // invisible hit area
     hit->color = eng::Colors::Clear;
     auto* b = o->AddComponent<PushButton>();
@@ -78,14 +83,15 @@ PushButton* MakeButton(const std::string& name, Object* parent, glm::vec2 anchor
 }
 
 ProcessingPopup* BuildProcessingPopup(Object* canvas) {
+    const UiStyle& st = UiStyle::Get();
     Object* root = MakeStretched("ProcessingPopup", canvas);
-    AddImage(root, {0.f, 0.f, 0.f, 0.6f});  // takes every touch while shown
+    AddImage(root, st.modalDim);  // takes every touch while shown
     Object* box = MakeRect("Box", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {720, 260});
-    AddImage(box, eng::ColorFromHex("#1B2A3A"), 40.f);
-    Object* msg = MakeRect("Message", box, {0, 0}, {1, 1}, {-40, -80}, {0, 30});
-    eng::Text* text = AddText(msg, "", 60.f, eng::Colors::White, true);
+    AddImage(box, st.panel, st.panelRadius);
+    Object* msg = MakeRect("Message", box, {0, 0}, {1, 1}, {-st.panelPadding, -80}, {0, 30});
+    eng::Text* text = AddText(msg, "", st.bodyFont, st.text, true);
     Object* spinner = MakeRect("Indicator", box, {0.5f, 0.f}, {0.5f, 0.f}, {60, 60}, {0, 60});
-    AddText(spinner, eng::Icons::Retry, 56.f, eng::ColorFromHex("#F2B33D"), true);
+    AddText(spinner, eng::Icons::Retry, 56.f, st.coin, true);
     auto* p = root->AddComponent<ProcessingPopup>();
     p->m_message = text;
     p->m_processIndicator = spinner;
@@ -94,19 +100,20 @@ ProcessingPopup* BuildProcessingPopup(Object* canvas) {
 }
 
 MoneyTopCanvas* BuildMoneyTopCanvas(Object* canvas) {
+    const UiStyle& st = UiStyle::Get();
     Object* root = MakeStretched("MoneyTopCanvas", canvas);
     // The counter sits above the top edge (hidden) and slides down by m_hiddenOffset.
     Object* container = MakeRect("SoftCounter", root, {1, 1}, {1, 1}, {420, 110}, {-40, 140}, {1, 1});
     auto* group = container->AddComponent<eng::CanvasGroup>();
     group->blocksRaycasts = false;
     Object* shake = MakeStretched("Shake", container);
-    AddImage(shake, {0.05f, 0.1f, 0.16f, 0.75f}, 55.f)->raycastTarget = false;
+    AddImage(shake, st.counterBack, 55.f)->raycastTarget = false;
     Object* icon = MakeRect("CoinIcon", shake, {0, 0.5f}, {0, 0.5f}, {84, 84}, {58, 0});
-    AddImage(icon, eng::ColorFromHex("#F2B33D"), 42.f)->raycastTarget = false;
+    AddImage(icon, st.coin, 42.f)->raycastTarget = false;
     Object* iconMark = MakeStretched("Mark", icon);
-    AddText(iconMark, "$", 56.f, eng::ColorFromHex("#9A6A12"), true);
+    AddText(iconMark, "$", 56.f, st.coinMark, true);
     Object* figure = MakeRect("Figure", shake, {0, 0}, {1, 1}, {-130, 0}, {50, 0});
-    eng::Text* text = AddText(figure, "0", 68.f, eng::Colors::White, true);
+    eng::Text* text = AddText(figure, "0", 68.f, st.text, true);
     text->alignment = eng::TextAlignment::MiddleRight;
 
     auto* counter = container->AddComponent<CurrencyCounter>();

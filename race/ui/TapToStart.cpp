@@ -13,6 +13,7 @@
 
 #include "race/GameManager.h"
 #include "race/Level.h"
+#include "ui/UiStyle.h"
 
 TapToStart* TapToStart::Create(GameManager* gm) {
     eng::Object* root = eng::Object::Create("TapToStartCanvas");
@@ -32,8 +33,8 @@ TapToStart* TapToStart::Create(GameManager* gm) {
     rt->sizeDelta = {1400.f, 160.f};
     auto* text = prompt->AddComponent<eng::Text>();
     text->text = kPrompt;
-    text->fontSize = 110.f;
-    text->color = eng::Colors::White;
+    text->fontSize = UiStyle::Get().promptFont;
+    text->color = UiStyle::Get().text;
     text->font = eng::Font::DefaultBold();
 
     auto* tap = root->AddComponent<TapToStart>();
