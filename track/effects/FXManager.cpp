@@ -80,6 +80,28 @@ void FXManager::FadeIn() {
         if (auto done = std::exchange(onFadeInFinishedAction, nullptr)) done();
         return;
     }
+    StartFade(m_fadeColors[1], [] {
+        // Taken before the call: the handler may set the next one and fade again.
+        if (auto done = std::exchange(onFadeInFinishedAction, nullptr)) done();
+    });
+}
+
+void FXManager::FadeOut() {
+    if (!m_fadeImg) {
+        if (onFadeOutFinishedAction) onFadeOutFinishedAction();
+        return;
+    }
+    eng::Image* img = m_fadeImg;
+    StartFade(m_fadeColors[0], [img] {
+        img->object().SetActive(false);
+        if (onFadeOutFinishedAction) {
+            auto done = onFadeOutFinishedAction;  // a copy: the handler may replace it
+            done();
+        }
+    });
+}
+
+void FXManager::StartFade(eng::Color target, std::function<void()> onComplete) {
     // The opposite fade would otherwise finish later and hide the covered screen.
     m_fade.Kill();
     m_fadeImg->object().SetActive(true);
@@ -88,38 +110,11 @@ void FXManager::FadeIn() {
     // Unscaled: a fade must finish even while the game is paused behind a video.
     m_fade = eng::Tweens::To([img] { return V(img->color); },
                              [img](glm::vec4 v) { img->color = eng::Color(v.r, v.g, v.b, v.a); },
-                             V(m_fadeColors[1]), duration)
+                             V(target), duration)
                  .SetEase(eng::Ease::Linear)
                  .SetUpdate(true)
                  .SetLink(this)
-                 .OnComplete([] {
-                     // Taken before the call: the handler may set the next one and fade again.
-                     if (auto done = std::exchange(onFadeInFinishedAction, nullptr)) done();
-                 });
-}
-
-void FXManager::FadeOut() {
-    if (!m_fadeImg) {
-        if (onFadeOutFinishedAction) onFadeOutFinishedAction();
-        return;
-    }
-    m_fade.Kill();
-    m_fadeImg->object().SetActive(true);
-    eng::Image* img = m_fadeImg;
-    const float duration = m_fadeDuration > 0.f ? m_fadeDuration : 0.f;
-    m_fade = eng::Tweens::To([img] { return V(img->color); },
-                             [img](glm::vec4 v) { img->color = eng::Color(v.r, v.g, v.b, v.a); },
-                             V(m_fadeColors[0]), duration)
-                 .SetEase(eng::Ease::Linear)
-                 .SetUpdate(true)
-                 .SetLink(this)
-                 .OnComplete([img] {
-                     img->object().SetActive(false);
-                     if (onFadeOutFinishedAction) {
-                         auto done = onFadeOutFinishedAction;  // a copy: the handler may replace it
-                         done();
-                     }
-                 });
+                 .OnComplete(std::move(onComplete));
 }
 
 void FXManager::SpawnFlipFeedback(glm::vec3 position, eng::Transform* parent) {

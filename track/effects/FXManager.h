@@ -53,6 +53,7 @@ public:
     void OnDestroy() override;
 
 private:
+    void StartFade(eng::Color target, std::function<void()> onComplete);
     void SetFadeColor(eng::Color c);
     eng::Tween m_fade;
     bool m_duplicate = false;
