@@ -45,7 +45,7 @@ eng::Event<>& EngineRemoteSettingsUpdated() {
 
 const std::vector<GameConfig::RemoteKey>& GameConfig::RemoteKeys() {
     static const std::vector<RemoteKey> keys = {
-        {"FakeMulti", 1},      {"RandomLevels", 0},          {"NewAI", 0},
+        {"FakeMulti", 1},      {"RandomLevels", 0},          {"NewAI", 1},
         {"PlayerFlip", 1},     {"ButtonSkin", 1},            {"NewWinPanel", 1},
         {"IngameAdsFormat", 0}, {"HoursBeforeLongLevels", 96}, {"IngameAdsRotation", 1},
         {"Leaderboard", 1},    {"GDPR", 1},
@@ -78,7 +78,9 @@ void GameConfig::OnRemoteSettingsUpdate() {
 
     game.cohortFakeMulti = RemoteInt("FakeMulti", 1);
     game.cohortRandomLevels = RemoteInt("RandomLevels", 0);
-    game.cohortNewAI = RemoteInt("NewAI", 0);
+    // The newer opponents by default: the classic ones give way to the player in every last quarter,
+    // so without a cohort saying otherwise nobody would ever lose a race to them.
+    game.cohortNewAI = RemoteInt("NewAI", 1);
     game.cohortPlayerFlip = RemoteInt("PlayerFlip", 1);
     game.cohortButtonSkin = RemoteInt("ButtonSkin", 1);
     game.cohortNewWinPanel = RemoteInt("NewWinPanel", 1);

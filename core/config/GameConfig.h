@@ -66,7 +66,7 @@ struct GameSettings {
     int cohortLevelSize = 0;        // 1: long level list
     int cohortFakeMulti = 0;        // "FakeMulti"
     int cohortRandomLevels = 0;     // "RandomLevels"
-    int cohortNewAI = 0;            // "NewAI"
+    int cohortNewAI = 1;            // "NewAI"
     int cohortPlayerFlip = 0;       // "PlayerFlip"
     int cohortButtonSkin = 0;       // "ButtonSkin"
     int cohortNewWinPanel = 0;      // "NewWinPanel"

@@ -258,7 +258,7 @@ void AutomatedCarController::OnTriggerExit(eng::Collider& other) {
 // --- Newer ----------------------------------------------------------------------------------------
 
 void NewAutomatedCarController::Start() {
-    m_maxSpeed = opponent_rules::NewerMaxSpeed(TotalLevelDone(*this));
+    m_maxSpeed = opponent_rules::NewerMaxSpeed(TotalLevelDone(*this)) * m_maxSpeedScale;
     AutomatedCarController::Start();
 }
 

@@ -95,6 +95,9 @@ public:
     float m_flipTimer = 0.f;
     float m_lastFlipTimer = 0.f;
     float m_aiDistance = 0.f;
+    // Template value: the top speed worked out from the races won is in small-track units; this
+    // turns it into the units of the tracks the opponent races on.
+    float m_maxSpeedScale = 1.f;
 
     void SetAISpecificSettings(CarController* player, glm::vec2 arrival, int aiRank) override;
     void SetPlayerCar(CarController* player, glm::vec2 arrival) override;

@@ -92,6 +92,8 @@ std::vector<CarController*> SpawnOpponents(const OpponentSpawnContext& ctx, std:
         // Random looks from the whole catalog; the physics are the player's car's (Init sees to it).
         car->Init(RandomEntry(ops, UnlockableContentType::CAR), RandomEntry(ops, UnlockableContentType::BODY),
                   RandomEntry(ops, UnlockableContentType::WHEEL), RandomEntry(ops, UnlockableContentType::FLAG));
+        // The controller's template values, before its Start (the newer one works its top speed out there).
+        opponent_templates::Apply(opponent_templates::Tuning(kind), *car);
         car->SetAISpecificSettings(ctx.player, ctx.arrival, d - 1);
         out.push_back(car);
 

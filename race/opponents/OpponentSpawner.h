@@ -15,6 +15,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "race/opponents/OpponentTemplates.h"
+
 class AutomatedCarController;
 class CarController;
 class ContentOps;
@@ -24,7 +26,6 @@ class Object;
 class Transform;
 }  // namespace eng
 
-enum class OpponentKind { Classic, Newer, Tournament };
 
 struct OpponentSpawnContext {
     eng::Transform* parent = nullptr;   // the level: opponents and start lines are its children

@@ -70,6 +70,7 @@ TEST_F(ShippedCatalogTest, EveryCatalogAndConfigFileIsReadByALoader) {
     namespace fs = std::filesystem;
     std::set<std::string> read(GameAssets::CatalogFiles().begin(), GameAssets::CatalogFiles().end());
     read.insert("config/game_config.json");
+    read.insert("config/opponents.json");  // race/opponents/OpponentTemplates
     for (const char* folder : {"catalog", "config"}) {
         for (const auto& e : fs::directory_iterator(kDataDir + "/" + folder)) {
             const std::string rel = std::string(folder) + "/" + e.path().filename().string();

@@ -38,7 +38,7 @@ TEST_F(RemoteSettingsTest, RegistersEveryKeyWithItsIntegerDefault) {
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->size(), 11u);
     const std::pair<const char*, std::int64_t> expected[] = {
-        {"FakeMulti", 1}, {"RandomLevels", 0}, {"NewAI", 0}, {"PlayerFlip", 1}, {"ButtonSkin", 1},
+        {"FakeMulti", 1}, {"RandomLevels", 0}, {"NewAI", 1}, {"PlayerFlip", 1}, {"ButtonSkin", 1},
         {"NewWinPanel", 1}, {"IngameAdsFormat", 0}, {"HoursBeforeLongLevels", 96},
         {"IngameAdsRotation", 1}, {"Leaderboard", 1}, {"GDPR", 1}};
     for (auto [key, value] : expected) {
@@ -55,7 +55,7 @@ TEST_F(RemoteSettingsTest, WithoutARemoteServiceTheRegisteredDefaultsApply) {
     const GameSettings& g = config.game;
     EXPECT_EQ(g.cohortFakeMulti, 1);
     EXPECT_EQ(g.cohortRandomLevels, 0);
-    EXPECT_EQ(g.cohortNewAI, 0);
+    EXPECT_EQ(g.cohortNewAI, 1);
     EXPECT_EQ(g.cohortPlayerFlip, 1);
     EXPECT_EQ(g.cohortButtonSkin, 1);
     EXPECT_EQ(g.cohortNewWinPanel, 1);

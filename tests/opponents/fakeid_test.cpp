@@ -130,6 +130,7 @@ TEST(TournamentOpponent, LeadingByMoreThan7AndAHalfAlwaysCountsAsMoving) {
 
 }  // namespace
 
+#include <engine/Files.h>
 #include <engine/Templates.h>
 
 #include "race/opponents/OpponentTemplates.h"
@@ -158,6 +159,50 @@ TEST(OpponentTemplatesJson, FieldsReachTheControllerAndBadFieldsAreRefused) {
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->GetComponent<AutomatedCarController>(), nullptr);
     eng::Templates::Clear();
+}
+
+TEST(OpponentTuningFile, ReplacesEveryControllersValuesOrNothing) {
+    opponent_templates::ResetTuning();
+    std::string error;
+    ASSERT_TRUE(opponent_templates::LoadTuningText(
+        R"({"_about": "x", "classic": {"maxSpeed": 30}, "newer": {"maxSpeedScale": 6}, "tournament": {"maxSpeed": 32, "backDetection": [-1, 0]}})",
+        "opponents.json", &error))
+        << error;
+    EXPECT_FLOAT_EQ(opponent_templates::Tuning(OpponentKind::Classic).maxSpeed, 30.f);
+    EXPECT_FLOAT_EQ(opponent_templates::Tuning(OpponentKind::Newer).maxSpeedScale, 6.f);
+    EXPECT_FLOAT_EQ(opponent_templates::Tuning(OpponentKind::Tournament).backDetection.x, -1.f);
+    EXPECT_FLOAT_EQ(opponent_templates::Tuning(OpponentKind::Classic).minGroundDistanceToActivate, 2.f);
+
+    struct Bad { const char* text; const char* message; };
+    const Bad bad[] = {
+        {R"({"classic": {"maxSpeedScale": 2}})", "opponents.json: classic.maxSpeedScale: only the newer"},
+        {R"({"newer": {"maxSpeed": -4}})", "opponents.json: newer.maxSpeed: must be a positive number"},
+        {R"({"tournament": {"frontDetection": [1]}})", "opponents.json: tournament.frontDetection: must be [x, y]"},
+        {R"({"clasic": {}})", "opponents.json: clasic: unknown opponent"},
+        {R"({"classic": 3})", "opponents.json: classic.must be an object"},
+        {"{", "opponents.json: not valid JSON"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(opponent_templates::LoadTuningText(b.text, "opponents.json", &error)) << b.text;
+        EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
+    }
+    // A refused file changes nothing.
+    EXPECT_FLOAT_EQ(opponent_templates::Tuning(OpponentKind::Classic).maxSpeed, 30.f);
+    EXPECT_FLOAT_EQ(opponent_templates::Tuning(OpponentKind::Newer).maxSpeedScale, 6.f);
+    opponent_templates::ResetTuning();
+}
+
+TEST(OpponentTuningFile, TheShippedFileLoadsAndMakesTheOpponentsRaceAtTheCarsPace) {
+    opponent_templates::ResetTuning();
+    const auto text = eng::Files::ReadAll(eng::Files::Asset("config/opponents.json"));
+    ASSERT_TRUE(text);
+    std::string error;
+    ASSERT_TRUE(opponent_templates::LoadTuningText(*text, "opponents.json", &error)) << error;
+    // The player's car runs 20-30 units a second: opponents clamped far below that are never seen.
+    EXPECT_GE(opponent_templates::Tuning(OpponentKind::Classic).maxSpeed, 20.f);
+    EXPECT_GE(opponent_templates::Tuning(OpponentKind::Tournament).maxSpeed, 20.f);
+    EXPECT_GE(3.5f * opponent_templates::Tuning(OpponentKind::Newer).maxSpeedScale, 15.f);
+    opponent_templates::ResetTuning();
 }
 
 }  // namespace
