@@ -118,11 +118,12 @@ int RunGame(const GameOptions& opt) {
         ready = true;
     });
 
-    if (opt.autoplay || opt.races > 0 || opt.level >= 0 || !opt.reportPath.empty()) {
+    if (opt.autoplay || opt.races > 0 || opt.level >= 0 || opt.tournament >= 0 || !opt.reportPath.empty()) {
         RaceRunOptions run;
         run.autoplay = opt.autoplay;
         run.races = opt.races;
         run.level = opt.level;
+        run.tournament = opt.tournament;
         run.reportPath = opt.reportPath;
         ConfigureRaceRun(run);
     }

@@ -28,6 +28,7 @@ std::string GameUsage() {
            "  --autoplay          drive every race automatically (touch held, a rule of its own for flips)\n"
            "  --races N           play N races back to back, then quit\n"
            "  --level K           start at campaign level index K\n"
+           "  --tournament N      race the tournament cup of nation index N (then the next nations)\n"
            "  --report FILE.json  write one record per race\n"
            "  --sandbox           the platform sandbox (a car, a bridge, water) instead of the game\n"
            "  --track-view LEVEL  show a level's track (e.g. levels/short/level_01.json, random:42)\n"
@@ -57,6 +58,8 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--races") {
             if (!value(v) || !ParseInt(v, o.races, 1)) return Fail("--races needs a whole number of at least 1");
+        } else if (a == "--tournament") {
+            if (!value(v) || !ParseInt(v, o.tournament, 0)) return Fail("--tournament needs a nation index (0 or more)");
         } else if (a == "--level") {
             if (!value(v) || !ParseInt(v, o.level, 0)) return Fail("--level needs a campaign index (0 or more)");
         } else if (a == "--report") {

@@ -22,6 +22,7 @@ struct GameOptions {
     bool autoplay = false;      // hold the touch from the start of each race, tap to start
     int races = 0;              // play this many races back to back, then quit
     int level = -1;             // start at this campaign index
+    int tournament = -1;        // race tournament cups from this nation index on
     std::string reportPath;     // JSON record per race
     bool sandbox = false;       // the platform sandbox scene instead of the game
     std::string trackView;      // show this level's track instead of the game ("random:<seed>" generates one)

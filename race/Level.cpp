@@ -397,8 +397,9 @@ void Level::OnLevelWon() {
     if (ApplicationManager::isInitialized()) Singleton<SoundManager>::Instance()->PlaySfx("Level Won");
 }
 
-void Level::OnLevelFailed(float) {
+void Level::OnLevelFailed(float finishX) {
     if (!InGame()) return;
+    m_lostAtFinish = finishX != 0.f;  // the finish trigger passes its x: an opponent got there first
     if (auto* cam = m_gameCamera.get()) cam->SetPriority(0);
     if (m_gameManager) m_gameManager->LevelFailed();
     OnEndLevel.Raise();

@@ -72,6 +72,8 @@ public:
     float finishX() const;
     eng::Object* labelCanvas() const { return m_fakeIdContainer.get(); }
     const std::vector<CarController*>& automatedCars() const { return m_automatedCars; }
+    // The race was lost because an opponent reached the finish first.
+    bool lostToOpponent() const { return m_lostAtFinish; }
 
     // The game manager in charge (null: only the level's own rules apply); the catalog operations the
     // car is built from (null: the running application's).
@@ -136,6 +138,7 @@ private:
     eng::Ref<Checkpoint> m_checkpoint;
     std::vector<CarController*> m_automatedCars;  // children of the level: gone with it
     bool m_started = false;
+    bool m_lostAtFinish = false;
     eng::ListenerId m_enviroReadyListener = 0, m_checkpointListener = 0, m_captionListener = 0, m_stuckListener = 0;
 };
 

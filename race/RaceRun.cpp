@@ -1,5 +1,6 @@
 #include "race/RaceRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
+#include "core/catalog/GameAssets.h"
 #include "race/GameManager.h"
 #include "race/Level.h"
 #include "race/car/CarController.h"
@@ -69,7 +71,15 @@ public:
         const RaceRunOptions& o = Run().options;
         Level* level = g->currentLevel.get();
         if (g->gameState == GameState::InMenu) {
-            if (!o.autoplay || !level || !level->carsSpawned() || g->loading() || m_quitting) {
+            if (!level || !level->carsSpawned() || g->loading() || m_quitting) {
+                m_waited = 0.f;
+                return;
+            }
+            if (o.tournament >= 0 && SwitchToTournament(*g, *level)) {
+                m_waited = 0.f;
+                return;
+            }
+            if (!o.autoplay) {
                 m_waited = 0.f;
                 return;
             }
@@ -83,6 +93,7 @@ public:
         if (g->gameState != GameState::InGame || !level) return;
         if (eng::Time::TimeSinceStart() - m_startTime > kRaceTimeout) {
             eng::LogWarning("Autoplay: the race took longer than ", kRaceTimeout, " s; counted as failed");
+            m_timedOut = true;
             level->OnLevelFailed();
             return;
         }
@@ -94,9 +105,30 @@ public:
     }
 
 private:
+    // A run of tournament cups: the built campaign level waiting for its tap is swapped for the cup of
+    // the next nation (the first race nation N, then N + 1, ...). True while a swap is under way.
+    bool SwitchToTournament(GameManager& g, Level& level) {
+        const GameAssets* a = ApplicationManager::isInitialized() ? &ApplicationManager::assets() : nullptr;
+        if (!a || a->listNationInfos.empty() || !ApplicationManager::isInitialized()) return false;
+        const int count = static_cast<int>(a->listNationInfos.size());
+        const int first = Run().options.tournament;
+        if (first >= count && !m_nationWarned) {
+            eng::LogWarning("Autoplay: there are ", count, " nations; --tournament ", first, " wraps round");
+            m_nationWarned = true;
+        }
+        const int nation = (first + static_cast<int>(Run().records.size())) % count;
+        GameDatas& d = ApplicationManager::datas();
+        if (level.levelType() == Level::LevelType::Tournament && d.lastRndOpponentNationIndex() == nation) return false;
+        d.SetLastRndOpponentNationIndex(nation);
+        g.LoadLevel(LevelTemplate{a->listNationInfos[static_cast<std::size_t>(nation)].level, Level::LevelType::Tournament},
+                    GameManager::kTournamentLevelIndex);
+        return true;
+    }
+
     void OnRaceStart() {
         m_startTime = eng::Time::TimeSinceStart();
         m_flips = 0;
+        m_timedOut = false;
         m_flipSub = eng::Subscription();
         if (GameManager* g = gm.get())
             if (Level* level = g->currentLevel.get())
@@ -120,6 +152,7 @@ private:
         r.seconds = eng::Time::TimeSinceStart() - m_startTime;
         r.coins = level ? level->currencyCount : 0;
         r.flips = m_flips;
+        DescribeEnd(level, won, r);
         Run().records.push_back(r);
         std::printf("%s\n", FormatRaceLine(r).c_str());
         std::fflush(stdout);
@@ -134,8 +167,26 @@ private:
         }
     }
 
+    void DescribeEnd(Level* level, bool won, RaceRecord& r) const {
+        CarController* player = level ? level->vehicle.get() : nullptr;
+        float best = -1e30f;
+        if (level)
+            for (CarController* c : level->automatedCars())
+                if (c) best = std::max(best, c->position().x);
+        if (player && best > -1e30f) {
+            r.hasGap = true;
+            r.gap = static_cast<double>(player->position().x - best);
+        }
+        if (won) r.cause = "finish";
+        else if (m_timedOut) r.cause = "timeout";
+        else if (level && level->lostToOpponent()) r.cause = "opponent";
+        else r.cause = "stuck";
+    }
+
     eng::Subscription m_startSub, m_endSub, m_flipSub;
     double m_startTime = 0.0;
+    bool m_timedOut = false;
+    bool m_nationWarned = false;
     float m_waited = 0.f;
     int m_flips = 0;
     bool m_quitting = false;
@@ -175,7 +226,9 @@ std::string RaceReportJson(const std::vector<RaceRecord>& records) {
                          {"result", r.won ? "won" : "failed"},
                          {"seconds", std::round(r.seconds * 10.0) / 10.0},
                          {"coins", r.coins},
-                         {"flips", r.flips}});
+                         {"flips", r.flips},
+                         {"cause", r.cause}});
+        if (r.hasGap) races.back()["gap"] = std::round(r.gap * 10.0) / 10.0;
     }
     return nlohmann::json{{"races", races}}.dump(2) + "\n";
 }

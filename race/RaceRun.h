@@ -13,6 +13,7 @@ struct RaceRunOptions {
     bool autoplay = false;
     int races = 0;          // > 0: quit after this many races
     int level = -1;         // >= 0: start at this campaign index (sets levelProgression)
+    int tournament = -1;    // >= 0: every race is a tournament cup, nation N first, then the next ones
     std::string reportPath; // not empty: JSON report written after every race
 };
 
@@ -30,11 +31,17 @@ struct RaceRecord {
     double seconds = 0.0;  // simulated (game) seconds from the start to the end of the race
     int coins = 0;
     int flips = 0;
+    // Why it ended: "finish" (won), "opponent" (one got there first), "stuck", "timeout".
+    std::string cause;
+    // Player x minus the leading opponent's x at the end (positive: the player led); no opponents: unset.
+    bool hasGap = false;
+    double gap = 0.0;
 };
 
 const std::vector<RaceRecord>& RaceRunRecords();
 std::string FormatRaceLine(const RaceRecord& record);
-// The report: {"races": [{"race":1,"level":0,"environment":"Green","result":"won","seconds":41.3,...}]}
+// The report: {"races": [{"race":1,"level":0,"environment":"Green","result":"won","seconds":41.3,
+//              "coins":12,"flips":2,"cause":"finish","gap":3.5}]}
 std::string RaceReportJson(const std::vector<RaceRecord>& records);
 
 // The pilot's rule for one frame: hold the touch unless a flip threatens to land the car on its

@@ -18,6 +18,7 @@
 #include "core/config/GameConfig.h"
 #include "race/GameManager.h"
 #include "race/Level.h"
+#include "race/camera/Podium.h"
 #include "race/car/CarController.h"
 #include "track/effects/FXManager.h"
 #include "track/pickups/Checkpoint.h"
@@ -441,6 +442,17 @@ void GamePanel::OnLevelEnd(bool win) {
     StopRoutine(m_tutoRoutine);
     HideTuto();
     if (!object().activeInHierarchy()) return;
+    // A tournament win first puts the leaders on the podium; the result shows once it has played.
+    GameManager* g = gm();
+    Level* level = g ? g->currentLevel.get() : nullptr;
+    if (win && GameManager::isInTournament() && level && level->podium) {
+        eng::Ref<GamePanel> self(this);
+        level->podium->PlayTournamentWin(level->cars, [self] {
+            if (GamePanel* p = self.get())
+                if (AUIManager* ui = p->UIManager()) ui->OpenPopup<LevelCompletePopup>();
+        });
+        return;
+    }
     // The full win panel is not built yet: both results use the popups over the HUD.
     if (AUIManager* ui = UIManager()) {
         if (win) ui->OpenPopup<LevelCompletePopup>();

@@ -22,6 +22,34 @@ eng::Object* Block(const char* name, eng::Transform* parent, glm::vec3 size, glm
     return o;
 }
 
+// A gold cup on a dark plinth: the object it returns is what spins and drops; the parts hang below it.
+eng::Object* BuildTrophy(eng::Transform* parent, glm::vec3 local) {
+    eng::Object* trophy = eng::Object::Create("Trophy", parent);
+    trophy->transform().SetLocalPosition(local);
+    eng::Transform* t = &trophy->transform();
+    const eng::Color gold(1.f, 0.82f, 0.22f, 1.f), plinth(0.25f, 0.18f, 0.12f, 1.f);
+    auto part = [&](const char* name, std::shared_ptr<eng::Mesh> mesh, glm::vec3 at, glm::vec3 euler, glm::vec3 scale,
+                    eng::Color color) {
+        eng::Object* o = eng::Object::Create(name, t);
+        o->transform().SetLocalPosition(at);
+        o->transform().SetLocalEulerAngles(euler);
+        o->transform().SetLocalScale(scale);
+        o->AddComponent<eng::MeshRenderer>(std::move(mesh), eng::Material::Create(color));
+    };
+    // Cylinders run along z: turned by 90 degrees about x they stand upright.
+    part("Plinth", eng::Mesh::Box({1.2f, 0.35f, 1.2f}), {0.f, -0.95f, 0.f}, {}, glm::vec3(1.f), plinth);
+    part("Foot", eng::Mesh::Cylinder(0.42f, 0.15f, 20), {0.f, -0.7f, 0.f}, {90.f, 0.f, 0.f}, glm::vec3(1.f), gold);
+    part("Stem", eng::Mesh::Cylinder(0.12f, 0.55f, 12), {0.f, -0.4f, 0.f}, {90.f, 0.f, 0.f}, glm::vec3(1.f), gold);
+    part("Bowl", eng::Mesh::Sphere(0.6f, 18), {0.f, 0.2f, 0.f}, {}, {1.f, 0.9f, 1.f}, gold);
+    part("Rim", eng::Mesh::Cylinder(0.62f, 0.12f, 24), {0.f, 0.62f, 0.f}, {90.f, 0.f, 0.f}, glm::vec3(1.f), gold);
+    for (float side : {-1.f, 1.f}) {
+        part("Handle", eng::Mesh::Box({0.14f, 0.55f, 0.14f}), {side * 0.78f, 0.28f, 0.f}, {}, glm::vec3(1.f), gold);
+        part("Handle", eng::Mesh::Box({0.3f, 0.12f, 0.14f}), {side * 0.68f, 0.52f, 0.f}, {}, glm::vec3(1.f), gold);
+        part("Handle", eng::Mesh::Box({0.3f, 0.12f, 0.14f}), {side * 0.68f, 0.04f, 0.f}, {}, glm::vec3(1.f), gold);
+    }
+    return trophy;
+}
+
 }  // namespace
 
 Podium* Podium::Create(eng::Transform* parent, glm::vec3 position) {
@@ -38,8 +66,7 @@ Podium* Podium::Create(eng::Transform* parent, glm::vec3 position) {
         slot->transform().SetLocalPosition({kStepX[i], h, 0.f});
         p->truckTransforms[i] = &slot->transform();
     }
-    p->trophy = Block("Trophy", &root->transform(), {0.9f, 1.4f, 0.9f}, {0.f, kStepHeights[0] + 5.f, 1.5f},
-                      eng::Color(1.f, 0.85f, 0.25f, 1.f));
+    p->trophy = BuildTrophy(&root->transform(), {0.f, kStepHeights[0] + 5.f, 1.5f});
 
     eng::Object* fx = eng::Object::Create("Celebration", &root->transform());
     fx->transform().SetLocalPosition({0.f, kStepHeights[0] + 4.f, 0.f});

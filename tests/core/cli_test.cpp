@@ -79,6 +79,7 @@ TEST(CliTest, BadArgumentsGiveOneLineAndANonZeroExit) {
         {{"--no-render", "--screenshot", "a.png"}, "needs rendering"},
         {{"--data-dir"}, "--data-dir"},
         {{"--track-range", "0.5:0.2"}, "--track-range"},
+        {{"--tournament", "-1"}, "--tournament"},
         {{"--sandbox", "--track-view", "levels/short/level_01.json"}, "exclude"},
         {{"--no-render", "--frames", "2", "--track-view", "levels/short/no_such_level.json"}, "--track-view"},
     };

@@ -11,7 +11,12 @@
 #include "core/ApplicationManager.h"
 #include "core/GameScenes.h"
 #include "core/MainSceneManager.h"
+#include "core/GameDatas.h"
 #include "core/Random.h"
+#include "race/GameManager.h"
+#include "race/Level.h"
+#include "race/camera/Podium.h"
+#include "race/car/CarController.h"
 #include "race/RaceRun.h"
 #include "services/MDRemoteConfig.h"
 
@@ -135,6 +140,43 @@ TEST_F(WholeRace, AutoplayWinsTheFirstCampaignLevelAndTheSaveRecordsIt) {
     auto report = eng::Files::ReadAll(o.reportPath);
     ASSERT_TRUE(report);
     EXPECT_EQ(nlohmann::json::parse(*report)["races"][0]["result"], "won");
+    EXPECT_EQ(nlohmann::json::parse(*report)["races"][0]["cause"], "finish");
+    EXPECT_FALSE(nlohmann::json::parse(*report)["races"][0].contains("gap")) << "no opponents, no gap";
+}
+
+// A tournament cup: the campaign level waiting for its tap is swapped for the nation's cup, and a
+// win puts the leaders on the podium before the result shows.
+TEST_F(WholeRace, TournamentRunRacesTheNationsCupAndAWinEndsOnThePodium) {
+    RaceRunOptions o;
+    o.autoplay = true;
+    o.tournament = 1;
+    ConfigureRaceRun(o);
+    Run(60 * 2);
+    auto* gm = eng::Object::FindObjectOfType<GameManager>();
+    ASSERT_TRUE(gm);
+    // Until the cup has been won, or lost.
+    int frames = 0;
+    while (RaceRunRecords().empty() && frames++ < 60 * 130) engine->Frame(0);
+    ASSERT_EQ(RaceRunRecords().size(), 1u) << "the cup never ended";
+    const RaceRecord& r = RaceRunRecords().front();
+    EXPECT_EQ(r.level, GameManager::kTournamentLevelIndex);
+    EXPECT_EQ(shared.datas->lastRndOpponentNationIndex(), 1);
+    EXPECT_TRUE(GameManager::isInTournament());
+    ASSERT_TRUE(r.hasGap) << "a cup is raced against opponents";
+    Level* level = gm->currentLevel.get();
+    ASSERT_TRUE(level);
+    // The fixture's seed gives a cup the autopilot wins; after a change of balance that loses it,
+    // pick another nation here rather than dropping the podium checks.
+    ASSERT_TRUE(r.won) << FormatRaceLine(r) << " cause " << r.cause;
+    EXPECT_EQ(r.cause, "finish");
+    ASSERT_TRUE(level->podium);
+    for (int i = 0; i < 60 * 5; ++i) engine->Frame(0);
+    EXPECT_EQ(level->podium->landedCount(), std::min<int>(3, static_cast<int>(level->cars.size())));
+    // The winner stands on the top step.
+    ASSERT_TRUE(level->vehicle);
+    const glm::vec3 top = level->podium->RestPosition(0);
+    EXPECT_NEAR(level->vehicle->transform().position().x, top.x, 0.1f);
+    EXPECT_NEAR(level->vehicle->transform().position().y, top.y, 0.1f);
 }
 
 TEST_F(WholeRace, PlaysRacesBackToBackThenQuits) {
