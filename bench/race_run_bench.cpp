@@ -1,5 +1,5 @@
-// Ten autoplayed races without graphics: how much faster than real time they run, and the peak
-// resident memory of the process (counters "speedup" and "peak_rss_mib").
+// Ten autoplayed races without graphics, alone and against four opponents: how much faster than
+// real time they run, and the peak resident memory of the process (counters "speedup", "peak_rss_mib").
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -9,7 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 // Sum of the "<seconds>s" field of the per-race lines: "race 1 level 0 Green won 41.3s ...".
@@ -27,12 +32,17 @@ double SimulatedSeconds(const std::string& out) {
     }
     return total;
 }
-}  // namespace
-
-static void BM_TenAutoplayedRaces(benchmark::State& state) {
+// Runs `ridgerun --no-render --fixed-dt --autoplay --races 10 --seed 1` with `extra` arguments.
+void RunTenRaces(benchmark::State& state, const std::vector<std::string>& extra) {
     char tmpl[] = "/tmp/ridge-bench-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const std::string out = dir + "/out.txt";
+    std::vector<std::string> args = {RIDGE_BINARY, "--no-render", "--fixed-dt", "--autoplay", "--races", "10",
+                                     "--seed",     "1",           "--data-dir", dir};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     for (auto _ : state) {
         std::system(("rm -f '" + dir + "/product.sav' '" + dir + "/prefs.json'").c_str());
         const auto t0 = std::chrono::steady_clock::now();
@@ -40,8 +50,7 @@ static void BM_TenAutoplayedRaces(benchmark::State& state) {
         if (pid == 0) {
             FILE* f = freopen(out.c_str(), "w", stdout);
             (void)f;
-            execl(RIDGE_BINARY, RIDGE_BINARY, "--no-render", "--fixed-dt", "--remote", "FakeMulti=0", "--autoplay",
-                  "--races", "10", "--seed", "1", "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+            execv(RIDGE_BINARY, argv.data());
             _exit(127);
         }
         int status = 0;
@@ -65,4 +74,31 @@ static void BM_TenAutoplayedRaces(benchmark::State& state) {
     }
     std::system(("rm -rf '" + dir + "'").c_str());
 }
+
+// A copy of the shipped data with another opponent count, for --assets-dir.
+std::string DataWithOpponents(int count) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ridge-bench-data-" + std::to_string(count));
+    fs::remove_all(dir);
+    fs::copy(RIDGE_SOURCE_DATA_DIR, dir, fs::copy_options::recursive);
+    const fs::path config = dir / "config" / "game_config.json";
+    std::ifstream in(config);
+    nlohmann::json j = nlohmann::json::parse(in);
+    in.close();
+    j["game"]["opponentsCount"] = count;
+    std::ofstream(config) << j.dump(2);
+    return dir.string();
+}
+}  // namespace
+
+// Alone on the track.
+static void BM_TenAutoplayedRaces(benchmark::State& state) { RunTenRaces(state, {"--remote", "FakeMulti=0"}); }
 BENCHMARK(BM_TenAutoplayedRaces)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Against four opponents (the shipped game races three).
+static void BM_TenAutoplayedRacesFourOpponents(benchmark::State& state) {
+    const std::string data = DataWithOpponents(4);
+    RunTenRaces(state, {"--assets-dir", data});
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_TenAutoplayedRacesFourOpponents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

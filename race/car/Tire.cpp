@@ -7,6 +7,7 @@
 #include <engine/Object.h>
 #include <engine/math/Mathf.h>
 #include <engine/physics/Rigidbody2D.h>
+#include <engine/render/Display.h>
 #include <engine/render/Material.h>
 #include <engine/render/Mesh.h>
 #include <engine/render/MeshRenderer.h>
@@ -115,7 +116,11 @@ void Tire::BuildSectorTable() {
     }
 }
 
-void Tire::Update() { Deform(); }
+void Tire::Update() {
+    // The squash is only seen: a run without graphics (the autopilot's races) skips its twenty rays.
+    if (const eng::Display* d = eng::Display::Current(); d && d->mode() == eng::DisplayMode::None) return;
+    Deform();
+}
 
 void Tire::Deform() {
     if (!m_tireMesh || m_listVertexInfos.empty()) return;
