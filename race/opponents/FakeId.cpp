@@ -1,8 +1,13 @@
 #include "race/opponents/FakeId.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <glm/vec3.hpp>
 
 #include <engine/Log.h>
+#include <engine/Time.h>
 #include <engine/render/Camera.h>
 #include <engine/render/Font.h>
 #include <engine/tween/Tween.h>
@@ -50,6 +55,7 @@ eng::Canvas* FakeId::EnsureCanvas(eng::Transform* container) {
 
 FakeId* FakeId::Create(eng::Transform* container, ContentOps* content) {
     EnsureCanvas(container);
+    if (container && !container->object().GetComponent<FakeIdLayout>()) container->object().AddComponent<FakeIdLayout>();
     eng::Object* root = eng::Object::Create("FakeId", container);
     root->SetActive(false);
     auto* rt = root->AddComponent<eng::RectTransform>();
@@ -173,20 +179,99 @@ void FakeId::UpdateRank(int rank) {
     }
 }
 
-void FakeId::LateUpdate() {
+bool FakeId::OwnPlace(glm::vec2& out) const {
     CarController* car = m_target.get();
-    if (!car) {
-        // The car is gone (level torn down, player respawned): the tag goes with it.
-        if (m_following && !IsDestroyed()) eng::Object::Destroy(&object());
-        return;
-    }
     eng::Camera* cam = m_mainCamera.get();
-    if (!cam) m_mainCamera = cam = eng::Camera::main();
+    if (!cam) cam = eng::Camera::main();
     auto* rt = GetComponent<eng::RectTransform>();
-    if (!cam || !rt) return;
+    if (!car || !cam || !rt) return false;
     const glm::vec3 screen = cam->WorldToScreenPoint(car->transform().position());
     eng::Canvas* canvas = rt->canvas();
     const glm::vec2 at = canvas ? canvas->ScreenToCanvas({screen.x, screen.y}) : glm::vec2(screen.x, screen.y);
     // Behind the camera the projection mirrors: park the tag off screen instead.
-    rt->anchoredPosition = screen.z > 0.f ? at + m_offset : glm::vec2(-10000.f, -10000.f);
+    out = screen.z > 0.f ? at + m_offset : glm::vec2(-10000.f, -10000.f);
+    return true;
+}
+
+void FakeId::LateUpdate() {
+    if (!m_target.get()) {
+        // The car is gone (level torn down, player respawned): the tag goes with it.
+        if (m_following && !IsDestroyed()) eng::Object::Destroy(&object());
+        return;
+    }
+    if (!m_mainCamera.get()) m_mainCamera = eng::Camera::main();
+    glm::vec2 at;
+    if (!OwnPlace(at)) return;
+    if (auto* rt = GetComponent<eng::RectTransform>()) rt->anchoredPosition = at + glm::vec2(0.f, m_lift);
+}
+
+std::vector<float> FakeId::StackLifts(const std::vector<glm::vec2>& anchors, const std::vector<int>& order,
+                                      glm::vec2 size) {
+    std::vector<float> lift(anchors.size(), 0.f);
+    std::vector<int> placed;
+    placed.reserve(anchors.size());
+    for (int i : order) {
+        if (i < 0 || i >= static_cast<int>(anchors.size())) continue;
+        const glm::vec2 a = anchors[static_cast<std::size_t>(i)];
+        float y = a.y;
+        // Rise past every placed tag in the way; a rise can run into another one, so look again.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int j : placed) {
+                const glm::vec2 b =
+                    anchors[static_cast<std::size_t>(j)] + glm::vec2(0.f, lift[static_cast<std::size_t>(j)]);
+                if (std::fabs(a.x - b.x) < size.x && y < b.y + size.y && y + size.y > b.y) {
+                    y = b.y + size.y;
+                    moved = true;
+                }
+            }
+        }
+        lift[static_cast<std::size_t>(i)] = y - a.y;
+        placed.push_back(i);
+    }
+    return lift;
+}
+
+void FakeId::LayoutTags(eng::Transform* container, float dt) {
+    if (!container) return;
+    std::vector<FakeId*> tags;
+    std::vector<glm::vec2> anchors;
+    for (FakeId* t : container->object().GetComponentsInChildren<FakeId>(false)) {
+        glm::vec2 at;
+        if (t->IsDestroyed() || !t->OwnPlace(at)) continue;
+        tags.push_back(t);
+        anchors.push_back(at);
+    }
+    if (tags.empty()) return;
+    std::vector<int> order(tags.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    // The player's tag never moves; then the leaders keep theirs. Ranks change only on overtakes, so
+    // tags do not trade places from frame to frame.
+    auto key = [&](int i) {
+        const FakeId* t = tags[static_cast<std::size_t>(i)];
+        const bool player = t->target() && !t->target()->IsOpponent();
+        return std::pair<int, int>(player ? 0 : 1, t->m_rank > 0 ? t->m_rank : 1 << 20);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    const glm::vec2 size = tags.front()->GetComponent<eng::RectTransform>()->sizeDelta;
+    const std::vector<float> lifts = StackLifts(anchors, order, size);
+    const float k = dt > 0.f ? std::min(1.f, dt * 12.f) : 1.f;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        FakeId* t = tags[i];
+        t->m_lift = t->m_liftKnown ? t->m_lift + (lifts[i] - t->m_lift) * k : lifts[i];
+        t->m_liftKnown = true;
+        t->GetComponent<eng::RectTransform>()->anchoredPosition = anchors[i] + glm::vec2(0.f, t->m_lift);
+    }
+}
+
+void FakeIdLayout::OnEnable() {
+    eng::Ref<FakeIdLayout> self(this);
+    m_listener = eng::Camera::OnViewsUpdated().Add([self] {
+        if (FakeIdLayout* l = self.get()) FakeId::LayoutTags(&l->transform(), eng::Time::DeltaTime());
+    });
+}
+
+void FakeIdLayout::OnDisable() {
+    eng::Camera::OnViewsUpdated().Remove(m_listener);
+    m_listener = 0;
 }

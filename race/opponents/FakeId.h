@@ -3,10 +3,12 @@
 // kept over the car's screen position every frame. Opponents get an invented nickname and a random
 // nation's flag; the player's car shows the stored player name and the chosen nation.
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include <engine/Component.h>
+#include <engine/Event.h>
 #include <engine/Object.h>
 #include <engine/math/KeyedCurve.h>
 
@@ -49,10 +51,21 @@ public:
     const std::string& nickname() const;
     int nationIndex() const { return m_nationIndex; }
 
+    // Tags of cars side by side would cover each other: given every tag's own place (bottom centre,
+    // canvas units) and the order in which they claim room (first keeps its place), how far each
+    // must rise so that none overlaps a tag placed before it.
+    static std::vector<float> StackLifts(const std::vector<glm::vec2>& anchors, const std::vector<int>& order,
+                                         glm::vec2 tagSize);
+    // Puts every tag under `container` over its car with the current view, then lifts tags that
+    // would overlap: the player's first, then by rank. `dt` eases the lifts (0: at once).
+    static void LayoutTags(eng::Transform* container, float dt);
+
     void Awake() override;
     void LateUpdate() override;
 
 private:
+    // Where the tag goes without any lift; false when it has no car or view.
+    bool OwnPlace(glm::vec2& out) const;
     ContentOps* ops() const;
     void ShowFlag(int nationIndex, bool fromSelectList);
     void FitNickname();
@@ -62,4 +75,16 @@ private:
     ContentOps* m_content = nullptr;
     int m_nationIndex = -1;
     bool m_following = false;
+    float m_lift = 0.f;        // current rise above the own place, eased
+    bool m_liftKnown = false;  // a new tag takes its lift at once
+};
+
+// On the label container: lays the tags out once the cameras have moved for the frame.
+class FakeIdLayout : public eng::Component {
+public:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    eng::ListenerId m_listener = 0;
 };

@@ -1,6 +1,8 @@
 // Name tags: identity of opponents and of the player, rank text and bounce, following the car on
 // screen, and going away with the car.
 #include <engine/render/Camera.h>
+#include <engine/render/Display.h>
+#include <engine/render/VirtualCamera.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Image.h>
 #include <engine/ui/RectTransform.h>
@@ -77,6 +79,62 @@ TEST(FakeIdTag, OpponentGetsAnUpperCaseNicknameAndANationFlag) {
     eng::Object::Destroy(&ai->object());
     w.Frames(2);
     EXPECT_FALSE(tagObj);
+}
+
+// Tags are placed once the cameras have moved for the frame, and tags of cars side by side stack.
+TEST(FakeIdTag, FollowsTheViewOfTheSameFrameAndStacksOverCarsSideBySide) {
+    TagWorld w;
+    w.Track({.ramp = false});
+    eng::Display* display = eng::Display::Create(*w.engine, {eng::DisplayMode::None, 1280, 720, "tags"});
+    ASSERT_TRUE(display);
+    const auto& e = car_factory::FallbackEntry;
+    std::vector<FakeId*> tags;
+    for (int i = 0; i < 2; ++i) {
+        auto* ai = car_factory::Create<AutomatedCarController>(nullptr, {5.f + 0.3f * i, 2.f}, 0.f, &w.ops);
+        ai->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
+                 e(UnlockableContentType::FLAG));
+        tags.push_back(FakeId::Create(&w.labels->transform(), &w.ops));
+        tags.back()->Init(ai);
+        ai->UpdateRank(i + 1);
+    }
+    // A virtual camera takes the view during this frame, after every LateUpdate.
+    eng::Object* vcamObj = eng::Object::Create("RaceCamera");
+    vcamObj->transform().SetPosition({8.f, 4.f, -18.f});
+    vcamObj->AddComponent<eng::VirtualCamera>()->SetPriority(5);
+    w.Frames(1);
+    ASSERT_NEAR(w.camera->transform().position().x, 8.f, 1e-4f);
+    auto* first = tags[0]->GetComponent<eng::RectTransform>();
+    auto* second = tags[1]->GetComponent<eng::RectTransform>();
+    const glm::vec3 screen = w.camera->WorldToScreenPoint(tags[0]->target()->transform().position());
+    const glm::vec2 own = first->canvas()->ScreenToCanvas({screen.x, screen.y}) + tags[0]->m_offset;
+    EXPECT_NEAR(first->anchoredPosition.x, own.x, 1e-2f) << "the leader's tag sits over its car in this frame's view";
+    EXPECT_NEAR(first->anchoredPosition.y, own.y, 1e-2f);
+    // The second car is almost under the first: its tag goes on top instead of across it.
+    EXPECT_NEAR(second->anchoredPosition.y - first->anchoredPosition.y, first->sizeDelta.y, 0.5f);
+}
+
+struct StackCase {
+    const char* what;
+    std::vector<glm::vec2> anchors;
+    std::vector<int> order;
+    std::vector<float> lifts;
+};
+
+TEST(FakeIdTag, StackLiftsTable) {
+    const glm::vec2 size{300.f, 56.f};
+    const StackCase cases[] = {
+        {"apart", {{0, 0}, {400, 0}}, {0, 1}, {0, 0}},
+        {"same place", {{0, 0}, {10, 5}}, {0, 1}, {0, 51}},
+        {"the first in order keeps its place", {{0, 0}, {10, 5}}, {1, 0}, {61, 0}},
+        {"three in a heap", {{0, 0}, {0, 0}, {0, 0}}, {0, 1, 2}, {0, 56, 112}},
+        {"a rise that runs into a third tag", {{0, 0}, {0, 60}, {0, 10}}, {0, 1, 2}, {0, 0, 106}},
+        {"just touching is not overlapping", {{0, 0}, {0, 56}}, {0, 1}, {0, 0}},
+    };
+    for (const StackCase& c : cases) {
+        const std::vector<float> got = FakeId::StackLifts(c.anchors, c.order, size);
+        ASSERT_EQ(got.size(), c.lifts.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.lifts[i], 1e-3f) << c.what << " tag " << i;
+    }
 }
 
 TEST(FakeIdTag, PlayerShowsStoredNameAndChosenNation) {

@@ -98,6 +98,12 @@ Camera::Pose Camera::CurrentPose() const {
     return {transform().position(), transform().rotation(), fieldOfView};
 }
 
+Event<>& Camera::OnViewsUpdated() {
+    // Never destroyed: tags may unsubscribe while the program exits.
+    static auto* ev = new Event<>();
+    return *ev;
+}
+
 void Camera::UpdateBrain(float dt) {
     VirtualCamera* best = nullptr;
     for (VirtualCamera* v : World().vcams) {

@@ -49,6 +49,7 @@ public:
         const float dt = Time::DeltaTime();
         const std::vector<Camera*> cams = World().cameras;
         for (Camera* c : cams) c->UpdateBrain(dt);
+        Camera::OnViewsUpdated().Raise();
     }
 };
 

@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/render/Color.h"
 
 namespace eng {
@@ -63,6 +64,9 @@ public:
     // Moves this camera to the live virtual camera's view; the display calls it every frame after
     // the updates (with the frame's game time). Public for runs without a display.
     void UpdateBrain(float dt);
+    // Raised by the display once every camera has taken its view for the frame: what is placed over
+    // the world in screen space (name tags) follows here so it never trails the view by a frame.
+    static Event<>& OnViewsUpdated();
 
     void OnEnable() override;
     void OnDisable() override;
