@@ -112,6 +112,7 @@ TEST_F(IORace, AnOpponentAtTheFinishFirstFailsTheRace) {
     ASSERT_TRUE(MoveOpponentsTo(level->automatedCars(), {fx, GroundAt(*level, fx) + 10.f}, config.game.opponentsOffset.z));
     for (int i = 0; i < 120 && ends.empty(); ++i) Frames(1);
     EXPECT_EQ(ends, std::vector<bool>{false}) << "the opponent took the finish";
+    EXPECT_TRUE(level->lostToOpponent());
     EXPECT_EQ(datas.totalLevelDoneCount(), 0);
     // The player reaching it afterwards changes nothing.
     level->OnLevelWon();

@@ -145,6 +145,7 @@ TEST_F(LevelTest, StuckPlayerCarFailsTheRace) {
     gm->StartLevel();
     CarController::onStuckFailed.Raise(*level->vehicle);
     EXPECT_EQ(ends, std::vector<bool>{false});
+    EXPECT_FALSE(level->lostToOpponent()) << "stuck, not beaten";
 }
 
 TEST_F(LevelTest, RespawnAtCheckpointStandsOnTheGroundNotOnTheOldCar) {
