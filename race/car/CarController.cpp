@@ -636,7 +636,9 @@ void CarController::OnTriggerExit(eng::Collider& other) {
 }
 
 void CarController::FailStuck() {
-    eng::LogInfo("Car stuck for ", kStuckFailSeconds, " s: the race is lost");
+    const glm::vec2 at = position();
+    eng::LogInfo("Car stuck for ", kStuckFailSeconds, " s at x ", eng::Fixed(at.x, 1), " y ", eng::Fixed(at.y, 1), " turned ",
+                 eng::Fixed(eng::Mathf::DeltaAngle(0.f, rigidBody ? rigidBody->rotation() : 0.f), 0), " deg: the race is lost");
     m_updating = false;
     isMoving = false;
     if (m_smokePS) m_smokePS->Stop();
