@@ -198,7 +198,7 @@ void CarController::BuildRig() {
     m_smokePS->SetRandomSeed(IsOpponent() ? 31u : 17u);
 
     m_crownAnimator = Child(transform(), "Crown", layer, tag);
-    m_crownAnimator->AddComponent<eng::MeshRenderer>(car_meshes::BuildCrownMesh(0.7f),
+    m_crownAnimator->AddComponent<eng::MeshRenderer>(car_meshes::BuildCrownMesh(1.1f),
                                                      eng::Material::Create(eng::Color(1.f, 0.78f, 0.15f, 1.f)));
     m_crownAnimator->SetActive(false);
 
@@ -255,7 +255,7 @@ void CarController::FitRig(const CarModelDatas& model) {
     m_trailLeftTransform->SetLocalPosition({model.wheelBack.x, model.wheelBack.y - m_wheelRadius * 0.9f, depth * 0.32f});
     m_smokePS->transform().SetLocalPosition({lo.x - 0.05f, lo.y + 0.15f, depth * 0.25f});
     m_smokePS->transform().SetLocalEulerAngles({0.f, 0.f, 100.f});  // cone axis (+y) turned backwards
-    m_crownAnimator->transform().SetLocalPosition({(lo.x + hi.x) * 0.5f, hi.y + 0.55f, 0.f});
+    m_crownAnimator->transform().SetLocalPosition({(lo.x + hi.x) * 0.5f, hi.y + 0.7f, 0.f});
     for (size_t i = 0; m_dust && i < m_dust->particleSystems.size(); ++i) {
         auto* ps = m_dust->particleSystems[i];
         glm::vec3 p = ps->transform().localPosition();
