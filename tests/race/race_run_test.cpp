@@ -242,6 +242,9 @@ TEST(WholeRaceReplay, SameSeedSameRace) {
     EXPECT_EQ(a.level, 2);
     EXPECT_EQ(FormatRaceLine(a), FormatRaceLine(b));
     EXPECT_DOUBLE_EQ(a.seconds, b.seconds);
+    // The opponents too end where they ended the first time.
+    EXPECT_TRUE(a.hasGap);
+    EXPECT_DOUBLE_EQ(a.gap, b.gap);
 }
 
 TEST_F(WholeRace, StartsAtTheRequestedCampaignLevel) {
