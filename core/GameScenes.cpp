@@ -2,6 +2,7 @@
 
 #include <engine/Scene.h>
 #include <engine/Str.h>
+#include <engine/audio/AudioListener.h>
 #include <engine/render/Camera.h>
 #include <engine/render/Font.h>
 #include <engine/ui/Canvas.h>
@@ -88,6 +89,7 @@ void BuildMainScene() {
     cam->nearClip = 0.5f;
     cam->farClip = 2000.f;
     cam->blendTime = 0.f;
+    camObj->AddComponent<eng::AudioListener>();  // the menus' ears; the player's car takes over in a race
 
     Object* gmObj = Object::Create("GameManager");
     auto* gm = gmObj->AddComponent<GameManager>();

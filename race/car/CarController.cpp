@@ -7,6 +7,7 @@
 
 #include <engine/Log.h>
 #include <engine/Time.h>
+#include <engine/audio/AudioListener.h>
 #include <engine/audio/AudioSource.h>
 #include <engine/input/Input.h>
 #include <engine/math/Mathf.h>
@@ -133,6 +134,8 @@ float CarController::WheelOmega() const {
 void CarController::Awake() {
     BuildRig();
     if (!IsOpponent()) {
+        // The player hears from the car: its listener takes over from the camera's while it exists.
+        object().AddComponent<eng::AudioListener>();
         m_equipSub = eng::Subscription(ContentOps::onEquipUnlockableContentAction,
                                        [this](const UnlockableContentScriptable& e) { OnEquip(e); });
         m_upgradeSub = eng::Subscription(ContentOps::onCarUpgraded, [this](int carIndex) {

@@ -44,6 +44,14 @@ int TotalLevelDone(const CarController& car) {
 
 void AutomatedCarController::Awake() {
     CarController::Awake();
+    // Opponents' motors fade with their distance to the player, so the pack is heard around the
+    // player's car and not as loud as it from the far end of the track.
+    for (eng::AudioSource* s : {audioLow(), audioHigh(), audioRoadContact()}) {
+        if (!s) continue;
+        s->spatialBlend = 1.f;
+        s->minDistance = kMotorHearingNear;
+        s->maxDistance = kMotorHearingFar;
+    }
     m_endLevelSub = eng::Subscription(Level::OnEndLevel, [this] { StopMotorSound(); });
 }
 

@@ -23,6 +23,9 @@ class AutomatedCarController : public CarController {
 public:
     static constexpr const char* kObjectName = "OpponentCar";
     static constexpr float kMotorVolume = 0.65f;
+    // Distances over which an opponent's motor fades out (full volume inside the first).
+    static constexpr float kMotorHearingNear = 10.f;
+    static constexpr float kMotorHearingFar = 90.f;
     // Stuck detection looks at the ground and at layer 15 (heavy obstacles).
     static constexpr int kStuckLayerA = 9;
     static constexpr int kStuckLayerB = 15;

@@ -10,6 +10,7 @@
 #include <engine/Engine.h>
 #include <engine/Object.h>
 #include <engine/audio/Audio.h>
+#include <engine/audio/AudioListener.h>
 #include <engine/audio/AudioSource.h>
 
 #include "audio/audio_support.h"
@@ -289,4 +290,51 @@ TEST(AudioDevice, RunsSilentWhenNoDeviceOpens) {
     }
     if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SpatialAudio, RolloffTable) {
+    struct Case { float d, lo, hi, gain; };
+    const Case cases[] = {
+        {0.f, 10.f, 90.f, 1.f},  {10.f, 10.f, 90.f, 1.f},
+        {20.f, 10.f, 90.f, 0.5f * 70.f / 80.f},  // inverse distance, eased over the range
+        {90.f, 10.f, 90.f, 0.f}, {500.f, 10.f, 90.f, 0.f},
+        {20.f, 10.f, 5.f, 0.f},  // a range the wrong way round: silent past the near edge
+        {std::numeric_limits<float>::quiet_NaN(), 10.f, 90.f, 0.f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(AudioSource::Rolloff(c.d, c.lo, c.hi), c.gain, 1e-5f) << c.d << " in " << c.lo << ".." << c.hi;
+}
+
+// The newest enabled listener hears; a spatial source's voice follows its distance to it.
+TEST_F(MixerTest, SpatialSourceFadesWithItsDistanceToTheActiveListener) {
+    auto frame = [&] { engine->Frame(0); };
+    source->spatialBlend = 1.f;
+    source->minDistance = 10.f;
+    source->maxDistance = 90.f;
+    source->transform().SetPosition({30.f, 0.f, 0.f});
+    source->Play();
+    frame();
+    EXPECT_FLOAT_EQ(source->spatialGain(), 1.f) << "no listener: the source's own volume";
+
+    auto* camera = Object::Create("camera")->AddComponent<AudioListener>();
+    auto* car = Object::Create("car")->AddComponent<AudioListener>();
+    car->transform().SetPosition({10.f, 0.f, 0.f});
+    EXPECT_EQ(AudioListener::Active(), car);
+    frame();
+    EXPECT_NEAR(source->spatialGain(), AudioSource::Rolloff(20.f, 10.f, 90.f), 1e-4f);
+    ASSERT_FALSE(audio->ActiveVoices().empty());
+    EXPECT_NEAR(audio->ActiveVoices().front().volume, source->spatialGain(), 1e-4f) << "the mixer gets the attenuated volume";
+    EXPECT_FLOAT_EQ(source->volume(), 1.f) << "the volume a caller set stays what it set";
+
+    // Half spatial: half of the fall-off.
+    source->spatialBlend = 0.5f;
+    frame();
+    EXPECT_NEAR(source->spatialGain(), 0.5f + 0.5f * AudioSource::Rolloff(20.f, 10.f, 90.f), 1e-4f);
+
+    // The car goes: the camera's listener (at 0, 0, 0) takes over.
+    Object::Destroy(&car->object());
+    frame();
+    frame();
+    EXPECT_EQ(AudioListener::Active(), camera);
+    EXPECT_NEAR(source->spatialGain(), 0.5f + 0.5f * AudioSource::Rolloff(30.f, 10.f, 90.f), 1e-4f);
 }

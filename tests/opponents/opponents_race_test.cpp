@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <engine/audio/AudioListener.h>
+#include <engine/audio/AudioSource.h>
 #include <engine/audio/AudioSource.h>
 #include <engine/render/Camera.h>
 #include <engine/ui/Text.h>
@@ -186,6 +188,28 @@ TEST(OpponentRace, SpawnSkipsSlotsWithoutGroundAndRespawnRetargets) {
 
     ASSERT_TRUE(MoveOpponentsTo(opponents, {2.f, 20.f}, 5.f));
     for (CarController* o : opponents) EXPECT_NEAR(o->position().x, 2.f, 1e-3f);
+}
+
+// The player hears from its own car; the opponents' motors fade with their distance to it.
+TEST(OpponentRace, OpponentMotorsAreHeardFromThePlayersCar) {
+    OpponentWorld w;
+    w.Track({.length = 200.f, .ramp = false});
+    w.player = w.Spawn({0.f, 3.f});
+    auto opponents = w.SpawnGrid(2);
+    ASSERT_EQ(opponents.size(), 2u);
+    ASSERT_TRUE(eng::AudioListener::Active());
+    EXPECT_EQ(&eng::AudioListener::Active()->object(), &w.player->object());
+    EXPECT_FLOAT_EQ(w.player->audioLow()->spatialBlend, 0.f) << "the player's own motor is not attenuated";
+    for (CarController* o : opponents)
+        for (eng::AudioSource* s : {o->audioLow(), o->audioHigh(), o->audioRoadContact()}) {
+            ASSERT_TRUE(s);
+            EXPECT_FLOAT_EQ(s->spatialBlend, 1.f);
+        }
+    w.Frames(2);
+    // Opponent 1 stands 20 units from the player, beyond the full-volume range.
+    EXPECT_LT(opponents[1]->audioLow()->spatialGain(), 1.f);
+    EXPECT_GT(opponents[1]->audioLow()->spatialGain(), 0.f);
+    EXPECT_GE(opponents[0]->audioLow()->spatialGain(), opponents[1]->audioLow()->spatialGain());
 }
 
 TEST(OpponentRace, EndOfRaceFadesTheMotorsOut) {

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
+#include "engine/Object.h"
+#include "engine/Transform.h"
+
 namespace eng {
 
 AudioSource::~AudioSource() {
@@ -24,7 +29,33 @@ int AudioSource::Slot() {
 // Sends the settings to the system when this source already holds a slot there.
 void AudioSource::Push() {
     AudioSystem* a = AudioSystem::Current();
-    if (a && m_slot >= 0 && m_systemSerial == a->serial()) a->SetSlot(m_slot, m_volume, m_pitch, m_group, m_loop);
+    if (a && m_slot >= 0 && m_systemSerial == a->serial())
+        a->SetSlot(m_slot, m_volume * m_spatialGain, m_pitch, m_group, m_loop);
+}
+
+float AudioSource::Rolloff(float distance, float minDistance, float maxDistance) {
+    if (!std::isfinite(distance)) return 0.f;
+    const float lo = std::max(minDistance, 1e-3f);
+    if (distance <= lo) return 1.f;
+    if (!(maxDistance > lo) || distance >= maxDistance) return 0.f;
+    // Inverse distance, eased to nothing over the range so the sound does not cut off at the edge.
+    return lo / distance * (maxDistance - distance) / (maxDistance - lo);
+}
+
+void AudioSource::LateUpdate() {
+    float gain = 1.f;
+    const float blend = std::clamp(std::isnan(spatialBlend) ? 0.f : spatialBlend, 0.f, 1.f);
+    if (blend > 0.f) {
+        if (const AudioListener* l = AudioListener::Active()) {
+            const float d = glm::length(transform().position() - l->transform().position());
+            gain = 1.f - blend + blend * Rolloff(d, minDistance, maxDistance);
+        }
+    }
+    // Only a change worth hearing goes to the mixer.
+    if (std::fabs(gain - m_spatialGain) > 1e-3f || (gain == 0.f) != (m_spatialGain == 0.f)) {
+        m_spatialGain = gain;
+        Push();
+    }
 }
 
 void AudioSource::SetVolume(float v) {
