@@ -139,9 +139,10 @@ TEST_F(WholeRace, AutoplayWinsTheFirstCampaignLevelAndTheSaveRecordsIt) {
     EXPECT_EQ(d.softCurrency(), 0u) << "the win flow pays the coins, not the race";
     auto report = eng::Files::ReadAll(o.reportPath);
     ASSERT_TRUE(report);
-    EXPECT_EQ(nlohmann::json::parse(*report)["races"][0]["result"], "won");
-    EXPECT_EQ(nlohmann::json::parse(*report)["races"][0]["cause"], "finish");
-    EXPECT_FALSE(nlohmann::json::parse(*report)["races"][0].contains("gap")) << "no opponents, no gap";
+    const nlohmann::json first = nlohmann::json::parse(*report)["races"][0];
+    EXPECT_EQ(first["result"], "won");
+    EXPECT_EQ(first["cause"], "finish");
+    EXPECT_FALSE(first.contains("gap")) << "no opponents, no gap";
 }
 
 // A tournament cup: the campaign level waiting for its tap is swapped for the nation's cup, and a
