@@ -23,6 +23,7 @@
 #include "core/config/GameConfig.h"
 #include "core/sound/SoundManager.h"
 #include "race/GameManager.h"
+#include "race/camera/EndOfRaceCamera.h"
 #include "race/camera/Podium.h"
 #include "race/car/CarController.h"
 #include "race/car/CarFactory.h"
@@ -215,6 +216,8 @@ void Level::CreateRaceCamera() {
     vcam->fieldOfView = 40.f;
     vcam->SetPriority(kRaceCameraPriority);
     m_gameCamera = vcam;
+    static_assert(EndOfRaceCamera::kPriority > 0 && EndOfRaceCamera::kPriority < kRaceCameraPriority);
+    m_endCamera = EndOfRaceCamera::Create(&transform(), vcam, &target->transform());
 }
 
 float Level::finishX() const {

@@ -21,6 +21,7 @@
 
 class CarController;
 class Checkpoint;
+class EndOfRaceCamera;
 class Podium;
 class ContentOps;
 class GameManager;
@@ -68,6 +69,7 @@ public:
     bool carsSpawned() const { return static_cast<bool>(vehicle); }
     const BuiltTrack& track() const { return m_track; }
     eng::VirtualCamera* gameCamera() const { return m_gameCamera.get(); }
+    EndOfRaceCamera* endCamera() const { return m_endCamera.get(); }
     float baseXPos() const { return m_baseXPos; }
     float finishX() const;
     eng::Object* labelCanvas() const { return m_fakeIdContainer.get(); }
@@ -127,6 +129,7 @@ private:
     BuiltTrack m_track;
     glm::vec2 m_vehicleSpawner{0.f};
     eng::Ref<eng::VirtualCamera> m_gameCamera;
+    eng::Ref<EndOfRaceCamera> m_endCamera;
     eng::Ref<eng::Object> m_cameraTarget;
     eng::Ref<eng::Object> m_fakeIdContainer;
     eng::Ref<eng::CanvasGroup> m_fakeIdCanvasGroup;

@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include <engine/physics/Rigidbody2D.h>
+#include <engine/render/Camera.h>
 #include <engine/render/VirtualCamera.h>
 #include <engine/ui/CanvasGroup.h>
 
 #include "RaceFixture.h"
+#include "race/camera/EndOfRaceCamera.h"
 #include "race/car/CarFactory.h"
 #include "track/pickups/Checkpoint.h"
 #include "track/terrain/EnviroSpawner.h"
@@ -137,6 +139,38 @@ TEST_F(LevelTest, FinishOnlyCountsWhileRacing) {
     EXPECT_EQ(endEvents, 1);
     EXPECT_EQ(datas.totalLevelDoneCount(), 1);
     EXPECT_EQ(level->gameCamera()->priority(), 0);
+}
+
+// At the end the view stops where it was and turns to watch the car run out.
+TEST_F(LevelTest, TheEndOfRaceCameraTakesOverWhereTheRaceCameraStood) {
+    eng::Camera* cam = eng::Object::Create("Main Camera")->AddComponent<eng::Camera>();
+    cam->blendTime = 0.f;
+    Level* level = Build(0);
+    ASSERT_TRUE(level && level->carsSpawned() && level->endCamera());
+    gm->StartLevel();
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Frames(1);
+            cam->UpdateBrain(1.f / 60.f);  // what the display does after the frame's updates
+        }
+    };
+    step(30);
+    EXPECT_EQ(cam->liveVirtualCamera(), level->gameCamera());
+    const glm::vec3 raceView = cam->transform().position();
+
+    level->OnLevelWon();
+    step(1);
+    ASSERT_EQ(cam->liveVirtualCamera(), level->endCamera()->virtualCamera());
+    const glm::vec3 at = cam->transform().position();
+    EXPECT_LT(glm::length(at - raceView), 3.f) << "no jump: it starts where the race view was";
+    const glm::vec3 lookBefore = cam->transform().forward();
+    // The car runs on: the camera stays and turns after it.
+    CarController& car = *level->vehicle;
+    const glm::vec3 p = car.transform().position();
+    car.transform().SetPosition(p + glm::vec3(12.f, 2.f, 0.f));
+    step(60);
+    EXPECT_LT(glm::length(cam->transform().position() - at), 1e-3f);
+    EXPECT_GT(glm::length(cam->transform().forward() - lookBefore), 0.05f);
 }
 
 TEST_F(LevelTest, StuckPlayerCarFailsTheRace) {
