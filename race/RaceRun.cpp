@@ -108,8 +108,9 @@ private:
     // A run of tournament cups: the built campaign level waiting for its tap is swapped for the cup of
     // the next nation (the first race nation N, then N + 1, ...). True while a swap is under way.
     bool SwitchToTournament(GameManager& g, Level& level) {
-        const GameAssets* a = ApplicationManager::isInitialized() ? &ApplicationManager::assets() : nullptr;
-        if (!a || a->listNationInfos.empty() || !ApplicationManager::isInitialized()) return false;
+        if (!ApplicationManager::isInitialized()) return false;
+        const GameAssets* a = &ApplicationManager::assets();
+        if (a->listNationInfos.empty()) return false;
         const int count = static_cast<int>(a->listNationInfos.size());
         const int first = Run().options.tournament;
         if (first >= count && !m_nationWarned) {
