@@ -44,8 +44,8 @@ int TotalLevelDone(const CarController& car) {
 
 void AutomatedCarController::Awake() {
     CarController::Awake();
-    // Opponents' motors fade with their distance to the player, so the pack is heard around the
-    // player's car and not as loud as it from the far end of the track.
+    // Opponents' motors fade with their distance to the player: the pack is heard around the
+    // player's car, not at full volume from the far end of the track.
     for (eng::AudioSource* s : {audioLow(), audioHigh(), audioRoadContact()}) {
         if (!s) continue;
         s->spatialBlend = 1.f;
