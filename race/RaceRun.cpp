@@ -10,6 +10,7 @@
 #include <engine/Files.h>
 #include <engine/Log.h>
 #include <engine/Object.h>
+#include <engine/Str.h>
 #include <engine/Time.h>
 #include <engine/input/Input.h>
 #include <engine/physics/Rigidbody2D.h>
@@ -92,7 +93,9 @@ public:
         }
         if (g->gameState != GameState::InGame || !level) return;
         if (eng::Time::TimeSinceStart() - m_startTime > kRaceTimeout) {
-            eng::LogWarning("Autoplay: the race took longer than ", kRaceTimeout, " s; counted as failed");
+            const glm::vec2 at = level->vehicle ? level->vehicle->position() : glm::vec2(0.f);
+            eng::LogWarning("Autoplay: the race took longer than ", kRaceTimeout, " s (car at x ", eng::Fixed(at.x, 1),
+                            " y ", eng::Fixed(at.y, 1), "); counted as failed");
             m_timedOut = true;
             level->OnLevelFailed();
             return;
