@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include <engine/Log.h>
+#include <engine/Str.h>
 #include <engine/Time.h>
 #include <engine/audio/AudioSource.h>
 #include <engine/math/Mathf.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/Rigidbody2D.h>
+#include <engine/render/Camera.h>
 #include <engine/render/ParticleSystem.h>
 #include <engine/render/TrailRenderer.h>
 #include <engine/tween/Tween.h>
@@ -16,6 +18,7 @@
 #include "core/catalog/ContentOps.h"
 #include "core/config/GameConfig.h"
 #include "race/Level.h"
+#include "race/car/CarFactory.h"
 #include "race/car/CarLayers.h"
 #include "race/car/CarParts.h"
 #include "race/car/Tire.h"
@@ -125,6 +128,56 @@ float AutomatedCarController::AngleTo(const eng::RaycastHit2D& hit) const {
 void AutomatedCarController::DriveFrame() {
     AutomatedMovement();
     MotorSound(kMotorVolume);
+    RecoverIfStranded(eng::Time::DeltaTime());
+}
+
+void AutomatedCarController::ResetStranded() {
+    m_progressMark = NAN;
+    m_strandedTime = 0.f;
+}
+
+bool AutomatedCarController::SeenByTheCamera() const {
+    const eng::Camera* cam = eng::Camera::main();
+    if (!cam) return false;
+    const glm::vec3 p = transform().position();
+    if (cam->WorldToScreenPoint(p).z <= 0.f) return false;
+    const glm::vec2 v = cam->WorldToViewportPoint(p);
+    constexpr float kMargin = 0.1f;  // a car half out of the frame still counts as seen
+    return v.x > -kMargin && v.x < 1.f + kMargin && v.y > -kMargin && v.y < 1.f + kMargin;
+}
+
+void AutomatedCarController::RecoverIfStranded(float dt) {
+    const float x = position().x;
+    // Progress, or a move back (a checkpoint respawn): start counting again from here.
+    if (std::isnan(m_progressMark) || x > m_progressMark + kStrandedDistance || x < m_progressMark - 5.f) {
+        m_progressMark = x;
+        m_strandedTime = 0.f;
+        return;
+    }
+    m_strandedTime += std::max(0.f, dt);
+    if (m_strandedTime < kStrandedSeconds || SeenByTheCamera()) return;
+    // The spot that stopped it may stop it again (a ramp too steep from standstill, a rock): it goes
+    // back on its wheels on the first gentle ground a little further on, else where it lies.
+    car_factory::GroundPose pose;
+    for (float dx = 2.f; dx <= kStrandedSearch && !pose.found; dx += 2.f) {
+        const car_factory::GroundPose p = car_factory::FindGroundBelow({x + dx, position().y + 30.f}, 90.f);
+        if (p.found && std::fabs(p.angle) < kGentleSlope) pose = p;
+    }
+    if (!pose.found) pose = car_factory::FindGroundBelow({x, position().y + 3.f}, 60.f);
+    if (!pose.found) return;
+    eng::LogInfo("Opponent stranded at x ", eng::Fixed(x, 1), ": set back on its wheels");
+    transform().SetPosition({pose.position.x, pose.position.y, transform().position().z});
+    transform().SetEulerAngles({0.f, 0.f, pose.angle});
+    for (eng::Rigidbody2D* rb : {rigidBody, frontTire() ? frontTire()->rigidBody : nullptr,
+                                 backTire() ? backTire()->rigidBody : nullptr}) {
+        if (!rb) continue;
+        rb->SetVelocity({0.f, 0.f});
+        rb->SetAngularVelocity(0.f);
+    }
+    eng::Physics2D::SyncTransforms();
+    timeStartStay = -1.0;
+    m_isOnBack = false;
+    ResetStranded();
 }
 
 void AutomatedCarController::SmokeWhileMoving() {

@@ -53,6 +53,18 @@ public:
     // Fades the three motor loops out (the race ended).
     void StopMotorSound();
 
+    // An opponent that has gained less than kStrandedDistance in kStrandedSeconds (on its roof where its
+    // rules cannot roll it back, or jammed against a rock) is set back on its wheels on the ground where
+    // it lies, once the player cannot see it.
+    static constexpr float kStrandedDistance = 1.f;
+    static constexpr float kStrandedSeconds = 4.f;
+    static constexpr float kStrandedSearch = 40.f;  // how far ahead it looks for gentle ground
+    static constexpr float kGentleSlope = 15.f;     // degrees
+    // Forgets the progress so far (the car was moved on purpose, e.g. to a checkpoint).
+    void ResetStranded();
+    // Seconds without progress so far.
+    float strandedTime() const { return m_strandedTime; }
+
     CarController* playerCar() const { return m_playerTransform.get(); }
     glm::vec2 arrival() const { return m_arrival; }
     bool IsOpponent() const override { return true; }
@@ -86,7 +98,12 @@ protected:
     // Classic and tournament cars note when they lie still on the ground; the newer one does not.
     virtual bool TracksStuck() const { return true; }
 
+    void RecoverIfStranded(float dt);
+    bool SeenByTheCamera() const;
+
     eng::Ref<CarController> m_playerTransform;
+    float m_progressMark = NAN;
+    float m_strandedTime = 0.f;
     glm::vec2 m_arrival{0.f};
     bool m_smokeOn = false;
     eng::Subscription m_endLevelSub;

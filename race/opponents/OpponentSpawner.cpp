@@ -134,6 +134,7 @@ bool MoveOpponentsTo(const std::vector<CarController*>& opponents, glm::vec2 poi
             rb->SetAngularVelocity(0.f);
         }
         c->timeStartStay = -1.0;
+        if (auto* ai = dynamic_cast<AutomatedCarController*>(c)) ai->ResetStranded();
     }
     eng::Physics2D::SyncTransforms();  // the bodies (and position()) follow at once
     return true;

@@ -246,6 +246,10 @@ TEST(OpponentRace, ClassicOpponentOnItsRoofRollsBackOver) {
     o->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
             e(UnlockableContentType::FLAG));
     o->SetAISpecificSettings(w.player, {300.f, 0.f}, 0);
+    // In view, so it has to right itself: a stranded car out of view would be set back on its wheels.
+    eng::Object* cam = eng::Object::Create("Camera");
+    cam->AddComponent<eng::Camera>();
+    cam->transform().SetPosition({40.f, 4.f, -25.f});
     w.Frames(1);
     CarWorld::Place(*o, {40.f, CarTestTrack::SurfaceY(w.trackOptions, 40.f) + 1.6f}, 180.f);
     bool noted = false, upright = false;
@@ -257,6 +261,36 @@ TEST(OpponentRace, ClassicOpponentOnItsRoofRollsBackOver) {
     }
     EXPECT_TRUE(noted) << "lying still on its roof starts the stuck timer";
     EXPECT_TRUE(upright) << "the recovery torque rolls it back onto its wheels";
+}
+
+// A newer opponent has no recovery of its own: lying on its roof out of view for 4 s it is put back
+// on its wheels a little further on; in view it is left where it lies.
+TEST(OpponentRace, AStrandedOpponentOutOfViewIsSetBackOnItsWheels) {
+    for (const bool inView : {false, true}) {
+        OpponentWorld w;
+        w.Track({.length = 300.f, .ramp = false});
+        w.player = w.Spawn({0.f, 3.f});
+        auto* o = car_factory::Create<NewAutomatedCarController>(nullptr, {60.f, 3.f}, 0.f, &w.ops, 5.f);
+        const auto& e = car_factory::FallbackEntry;
+        o->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
+                e(UnlockableContentType::FLAG));
+        o->SetAISpecificSettings(w.player, {300.f, 0.f}, 0);
+        eng::Object* cam = eng::Object::Create("Camera");
+        cam->AddComponent<eng::Camera>();
+        cam->transform().SetPosition({inView ? 60.f : -400.f, 4.f, -25.f});
+        w.Frames(1);
+        CarWorld::Place(*o, {60.f, CarTestTrack::SurfaceY(w.trackOptions, 60.f) + 1.6f}, 180.f);
+        w.Seconds(AutomatedCarController::kStrandedSeconds + 1.f);
+        const float z = eng::Mathf::DeltaAngle(o->transform().eulerAngles().z, 0.f);
+        if (inView) {
+            EXPECT_GT(std::fabs(z), 90.f) << "still on its roof while the player can see it";
+            EXPECT_GE(o->strandedTime(), AutomatedCarController::kStrandedSeconds);
+        } else {
+            EXPECT_LT(std::fabs(z), 20.f) << "back on its wheels";
+            EXPECT_GT(o->position().x, 60.f) << "a little further on";
+            EXPECT_LT(o->position().x, 60.f + AutomatedCarController::kStrandedSearch + 5.f);
+        }
+    }
 }
 
 }  // namespace
