@@ -156,6 +156,9 @@ void AutomatedCarController::RecoverIfStranded(float dt) {
     }
     m_strandedTime += std::max(0.f, dt);
     if (m_strandedTime < kStrandedSeconds || SeenByTheCamera()) return;
+    // A leader that holds back for the player is waiting, not stranded; on its roof it is stranded.
+    const bool onItsRoof = std::fabs(eng::Mathf::DeltaAngle(transform().eulerAngles().z, 0.f)) > 90.f;
+    if (!onItsRoof && x > PlayerX()) return;
     // The spot that stopped it may stop it again (a ramp too steep from standstill, a rock): it goes
     // back on its wheels on the first gentle ground a little further on, else where it lies.
     car_factory::GroundPose pose;

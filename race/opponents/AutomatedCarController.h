@@ -53,9 +53,9 @@ public:
     // Fades the three motor loops out (the race ended).
     void StopMotorSound();
 
-    // An opponent that has gained less than kStrandedDistance in kStrandedSeconds (on its roof where its
-    // rules cannot roll it back, or jammed against a rock) is set back on its wheels on the ground where
-    // it lies, once the player cannot see it.
+    // An opponent that has gained less than kStrandedDistance in kStrandedSeconds, on its roof (where
+    // its rules may not roll it back) or behind the player (jammed against a rock, or unable to climb
+    // from standstill), is set back on its wheels a little further on once the player cannot see it.
     static constexpr float kStrandedDistance = 1.f;
     static constexpr float kStrandedSeconds = 4.f;
     static constexpr float kStrandedSearch = 40.f;  // how far ahead it looks for gentle ground

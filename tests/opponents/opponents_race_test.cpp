@@ -293,4 +293,20 @@ TEST(OpponentRace, AStrandedOpponentOutOfViewIsSetBackOnItsWheels) {
     }
 }
 
+TEST(OpponentRace, ALeaderStandingOnItsWheelsIsWaitingNotStranded) {
+    OpponentWorld w;
+    w.Track({.length = 300.f, .ramp = false});
+    w.player = w.Spawn({0.f, 3.f});
+    auto* o = car_factory::Create<NewAutomatedCarController>(nullptr, {60.f, 3.f}, 0.f, &w.ops, 5.f);
+    const auto& e = car_factory::FallbackEntry;
+    o->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
+            e(UnlockableContentType::FLAG));
+    o->SetAISpecificSettings(w.player, {300.f, 0.f}, 0);
+    w.Frames(1);
+    CarWorld::Place(*o, {60.f, CarTestTrack::SurfaceY(w.trackOptions, 60.f) + 1.f});
+    o->rigidBody->SetBodyType(eng::RigidbodyType2D::Kinematic);  // held still, upright, ahead
+    w.Seconds(AutomatedCarController::kStrandedSeconds + 1.f);
+    EXPECT_NEAR(o->position().x, 60.f, 0.5f);
+}
+
 }  // namespace
