@@ -48,6 +48,17 @@ struct OpponentWorld : CarWorld {
         return out;
     }
 
+    // One opponent of controller T with the stock looks, index 0, racing towards x 300.
+    template <class T>
+    T* SpawnOne(float x) {
+        auto* o = car_factory::Create<T>(nullptr, {x, 3.f}, 0.f, &ops, 5.f);
+        const auto& e = car_factory::FallbackEntry;
+        o->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
+                e(UnlockableContentType::FLAG));
+        o->SetAISpecificSettings(player, {300.f, 0.f}, 0);
+        return o;
+    }
+
     void Rank(std::vector<CarController*>& cars) {
         if (Level::Rerank(cars, [](CarController* c) { return c->position().x; }))
             for (int i = 0; i < static_cast<int>(cars.size()); ++i)
@@ -241,11 +252,7 @@ TEST(OpponentRace, ClassicOpponentOnItsRoofRollsBackOver) {
     w.player = w.Spawn({0.f, 3.f});
     // The stock body: some catalog bodies with a wide flat roof (dune_viper) lie too stably for the
     // recovery torque, and an opponent never fails the race for it.
-    auto* o = car_factory::Create<AutomatedCarController>(nullptr, {40.f, 3.f}, 0.f, &w.ops, 5.f);
-    const auto& e = car_factory::FallbackEntry;
-    o->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
-            e(UnlockableContentType::FLAG));
-    o->SetAISpecificSettings(w.player, {300.f, 0.f}, 0);
+    auto* o = w.SpawnOne<AutomatedCarController>(40.f);
     // In view, so it has to right itself: a stranded car out of view would be set back on its wheels.
     eng::Object* cam = eng::Object::Create("Camera");
     cam->AddComponent<eng::Camera>();
@@ -270,11 +277,7 @@ TEST(OpponentRace, AStrandedOpponentOutOfViewIsSetBackOnItsWheels) {
         OpponentWorld w;
         w.Track({.length = 300.f, .ramp = false});
         w.player = w.Spawn({0.f, 3.f});
-        auto* o = car_factory::Create<NewAutomatedCarController>(nullptr, {60.f, 3.f}, 0.f, &w.ops, 5.f);
-        const auto& e = car_factory::FallbackEntry;
-        o->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
-                e(UnlockableContentType::FLAG));
-        o->SetAISpecificSettings(w.player, {300.f, 0.f}, 0);
+        auto* o = w.SpawnOne<NewAutomatedCarController>(60.f);
         eng::Object* cam = eng::Object::Create("Camera");
         cam->AddComponent<eng::Camera>();
         cam->transform().SetPosition({inView ? 60.f : -400.f, 4.f, -25.f});
@@ -297,11 +300,7 @@ TEST(OpponentRace, ALeaderStandingOnItsWheelsIsWaitingNotStranded) {
     OpponentWorld w;
     w.Track({.length = 300.f, .ramp = false});
     w.player = w.Spawn({0.f, 3.f});
-    auto* o = car_factory::Create<NewAutomatedCarController>(nullptr, {60.f, 3.f}, 0.f, &w.ops, 5.f);
-    const auto& e = car_factory::FallbackEntry;
-    o->Init(e(UnlockableContentType::CAR), e(UnlockableContentType::BODY), e(UnlockableContentType::WHEEL),
-            e(UnlockableContentType::FLAG));
-    o->SetAISpecificSettings(w.player, {300.f, 0.f}, 0);
+    auto* o = w.SpawnOne<NewAutomatedCarController>(60.f);
     w.Frames(1);
     CarWorld::Place(*o, {60.f, CarTestTrack::SurfaceY(w.trackOptions, 60.f) + 1.f});
     o->rigidBody->SetBodyType(eng::RigidbodyType2D::Kinematic);  // held still, upright, ahead
