@@ -704,6 +704,18 @@ void CarController::LevelFailed() {
 
 void CarController::InitMotorAudioSource() { FadeVolume(m_carAudioSourceLow, 0.3f, 1.f, eng::Ease::OutBack); }
 
+void CarController::PlaceStopped(glm::vec2 at, float angleDegrees, float depth) {
+    transform().SetPosition({at.x, at.y, depth});
+    transform().SetEulerAngles({0.f, 0.f, angleDegrees});
+    for (eng::Rigidbody2D* rb : {rigidBody, m_frontTire ? m_frontTire->rigidBody : nullptr,
+                                 m_backTire ? m_backTire->rigidBody : nullptr}) {
+        if (!rb) continue;
+        rb->SetVelocity({0.f, 0.f});
+        rb->SetAngularVelocity(0.f);
+    }
+    timeStartStay = -1.0;
+}
+
 void CarController::SetCarKinematic() {
     for (eng::Rigidbody2D* rb : {rigidBody, m_frontTire->rigidBody, m_backTire->rigidBody}) {
         rb->SetBodyType(eng::RigidbodyType2D::Kinematic);

@@ -85,6 +85,9 @@ public:
     void LevelFailed();           // the race was lost
     void InitMotorAudioSource();  // the race starts
     void SetCarKinematic();       // the podium takes over
+    // Moves the whole car (body and wheels) to a pose at `depth`, stopped, with no stuck timer running;
+    // call Physics2D::SyncTransforms when the bodies must follow before the next step.
+    void PlaceStopped(glm::vec2 at, float angleDegrees, float depth);
     void MotorSound(float volumeMultiplier);
     void InitOpponentFlag(int index);
     // Gives the dust the environment's look.

@@ -169,16 +169,8 @@ void AutomatedCarController::RecoverIfStranded(float dt) {
     if (!pose.found) pose = car_factory::FindGroundBelow({x, position().y + 3.f}, 60.f);
     if (!pose.found) return;
     eng::LogInfo("Opponent stranded at x ", eng::Fixed(x, 1), ": set back on its wheels");
-    transform().SetPosition({pose.position.x, pose.position.y, transform().position().z});
-    transform().SetEulerAngles({0.f, 0.f, pose.angle});
-    for (eng::Rigidbody2D* rb : {rigidBody, frontTire() ? frontTire()->rigidBody : nullptr,
-                                 backTire() ? backTire()->rigidBody : nullptr}) {
-        if (!rb) continue;
-        rb->SetVelocity({0.f, 0.f});
-        rb->SetAngularVelocity(0.f);
-    }
+    PlaceStopped(pose.position, pose.angle, transform().position().z);
     eng::Physics2D::SyncTransforms();
-    timeStartStay = -1.0;
     m_isOnBack = false;
     ResetStranded();
 }
@@ -191,25 +183,33 @@ void AutomatedCarController::SmokeWhileMoving() {
 }
 
 void AutomatedCarController::AutomatedMovement() {
+    SenseGround(false);
+    SmokeWhileMoving();
+}
+
+eng::RaycastHit2D AutomatedCarController::SenseGround(bool atTheLimitCounts) {
     const glm::vec2 down{0.f, -1.f};
     const glm::vec2 front = ProbePoint(m_frontDetection);
     frontHit = eng::Physics2D::Raycast(front, down, 5.f, m_drivableLayers);
     backHit = eng::Physics2D::Raycast(ProbePoint(m_backDetection), down, 5.f, m_drivableLayers);
     const eng::RaycastHit2D longHit = eng::Physics2D::Raycast(front, down, 10.f, m_drivableLayers);
+    auto near = [&](const eng::RaycastHit2D& h) {
+        return atTheLimitCounts ? h.distance <= m_minGroundDistanceToActivate : h.distance < m_minGroundDistanceToActivate;
+    };
 
     m_isOnBridge = false;
     isMoving = false;
     if (longHit) m_carAngleToGround = AngleTo(longHit);
     if (frontHit) {
         m_carAngleToGround = std::min(m_carAngleToGround, AngleTo(frontHit));
-        if (frontHit.distance < m_minGroundDistanceToActivate) {
+        if (near(frontHit)) {
             isMoving = true;
             if (IsBridge(frontHit)) m_isOnBridge = true;
         }
     }
     if (backHit) {
         m_carAngleToGround = std::min(m_carAngleToGround, AngleTo(backHit));
-        if (backHit.distance < m_minGroundDistanceToActivate) {
+        if (near(backHit)) {
             isMoving = true;
             if (!m_isOnBridge && IsBridge(backHit)) m_isOnBridge = true;
         }
@@ -223,7 +223,7 @@ void AutomatedCarController::AutomatedMovement() {
     } else {
         m_isOnBack = false;
     }
-    SmokeWhileMoving();
+    return longHit;
 }
 
 void AutomatedCarController::PushBody(float scale, float dt) {
@@ -348,40 +348,10 @@ void NewAutomatedCarController::Fall() {
 }
 
 void NewAutomatedCarController::AutomatedMovement() {
-    const glm::vec2 down{0.f, -1.f};
-    const glm::vec2 front = ProbePoint(m_frontDetection);
-    frontHit = eng::Physics2D::Raycast(front, down, 5.f, m_drivableLayers);
-    backHit = eng::Physics2D::Raycast(ProbePoint(m_backDetection), down, 5.f, m_drivableLayers);
-    const eng::RaycastHit2D longHit = eng::Physics2D::Raycast(front, down, 10.f, m_drivableLayers);
-
-    m_isOnBridge = false;
-    isMoving = false;
-    if (longHit) m_carAngleToGround = AngleTo(longHit);
-    if (frontHit) {
-        m_carAngleToGround = std::min(m_carAngleToGround, AngleTo(frontHit));
-        if (frontHit.distance <= m_minGroundDistanceToActivate) {
-            isMoving = true;
-            if (IsBridge(frontHit)) m_isOnBridge = true;
-        }
-    }
-    if (backHit) {
-        m_carAngleToGround = std::min(m_carAngleToGround, AngleTo(backHit));
-        if (backHit.distance <= m_minGroundDistanceToActivate) {
-            isMoving = true;
-            if (!m_isOnBridge && IsBridge(backHit)) m_isOnBridge = true;
-        }
-    }
-    if (isMoving && !m_isOnBridge) {
-        m_isOnBack = false;
-    } else if (m_carAngleToGround > 50.f) {
-        m_isOnBack = true;
-        isMoving = true;
-        if (IsBridge(longHit)) m_isOnBridge = true;
-    } else {
-        m_isOnBack = false;
-    }
+    SenseGround(true);  // a probe exactly at the limit counts as ground here
     if (!m_isOnBack && !isMoving) {
         // Nose over a drop: look along the car's own down before giving up on the ground.
+        const glm::vec2 front = ProbePoint(m_frontDetection);
         const eng::RaycastHit2D h = eng::Physics2D::Raycast(front, LocalDown(m_frontDetection), 5.f, m_drivableLayers);
         if (h && h.distance <= 2.f * m_minGroundDistanceToActivate) isMoving = true;
     }

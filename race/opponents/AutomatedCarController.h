@@ -80,6 +80,9 @@ protected:
     void DriveFrame() override;
     void DriveStep(float dt) override;
 
+    // The downward probes of one frame: isMoving, on a bridge, tipped over. `atTheLimitCounts`: a hit
+    // exactly at m_minGroundDistanceToActivate is ground. Returns the long probe's hit.
+    eng::RaycastHit2D SenseGround(bool atTheLimitCounts);
     float PlayerX() const;
     float ShareOfTrack(float x) const;
     glm::vec2 ProbePoint(glm::vec2 local) const;

@@ -125,15 +125,7 @@ bool MoveOpponentsTo(const std::vector<CarController*>& opponents, glm::vec2 poi
     const float angle = pose.angle;
     for (CarController* c : opponents) {
         if (!c) continue;
-        c->transform().SetPosition({at.x, at.y, depth});
-        c->transform().SetEulerAngles({0.f, 0.f, angle});
-        for (eng::Rigidbody2D* rb : {c->rigidBody, c->frontTire() ? c->frontTire()->rigidBody : nullptr,
-                                     c->backTire() ? c->backTire()->rigidBody : nullptr}) {
-            if (!rb) continue;
-            rb->SetVelocity({0.f, 0.f});
-            rb->SetAngularVelocity(0.f);
-        }
-        c->timeStartStay = -1.0;
+        c->PlaceStopped(at, angle, depth);
         if (auto* ai = dynamic_cast<AutomatedCarController*>(c)) ai->ResetStranded();
     }
     eng::Physics2D::SyncTransforms();  // the bodies (and position()) follow at once
