@@ -10,6 +10,7 @@
 #include <engine/ui/Text.h>
 
 #include "ui/MathHelper.h"
+#include "ui/UiFactory.h"
 
 namespace {
 void KillTween(eng::Tween& t) {
@@ -74,8 +75,7 @@ void CurrencyCounter::SetVisible(bool visible) {
     if (m_useFade && m_canvasGroup) {
         KillTween(m_fadeTween);
         eng::CanvasGroup* g = m_canvasGroup;
-        m_fadeTween = eng::Tweens::Fade([g] { return g->alpha; }, [g](float a) { g->alpha = a; }, visible ? 1.f : 0.f, m_moveDuration)
-                          .SetLink(g);
+        m_fadeTween = UiFactory::FadeGroup(*g, visible ? 1.f : 0.f, m_moveDuration);
     }
 }
 

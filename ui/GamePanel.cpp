@@ -355,13 +355,7 @@ void GamePanel::FadeTop(float to, float duration) {
     eng::CanvasGroup* g = m_topCanvasGroup;
     if (!g) return;
     m_topFade.Kill();
-    eng::Ref<eng::CanvasGroup> ref(g);
-    m_topFade = eng::Tweens::Fade([ref] { return ref ? ref->alpha : 0.f; },
-                                  [ref](float a) {
-                                      if (auto* p = ref.get()) p->alpha = a;
-                                  },
-                                  to, duration)
-                    .SetLink(&g->object());
+    m_topFade = UiFactory::FadeGroup(*g, to, duration);
 }
 
 void GamePanel::HideTopUI() { FadeTop(0.f, 0.3f); }
@@ -377,26 +371,14 @@ void GamePanel::ShowTuto() {
     eng::CanvasGroup* g = m_tutoUICanvasGroup;
     if (!g) return;
     m_canvasTweenAlpha.Kill();
-    eng::Ref<eng::CanvasGroup> ref(g);
-    m_canvasTweenAlpha = eng::Tweens::Fade([ref] { return ref ? ref->alpha : 0.f; },
-                                           [ref](float a) {
-                                               if (auto* p = ref.get()) p->alpha = a;
-                                           },
-                                           1.f, 0.5f)
-                             .SetLink(&g->object());
+    m_canvasTweenAlpha = UiFactory::FadeGroup(*g, 1.f, 0.5f);
 }
 
 void GamePanel::HideTuto() {
     eng::CanvasGroup* g = m_tutoUICanvasGroup;
     if (!g) return;
     m_canvasTweenAlpha.Kill();
-    eng::Ref<eng::CanvasGroup> ref(g);
-    m_canvasTweenAlpha = eng::Tweens::Fade([ref] { return ref ? ref->alpha : 0.f; },
-                                           [ref](float a) {
-                                               if (auto* p = ref.get()) p->alpha = a;
-                                           },
-                                           0.f, 0.3f)
-                             .SetLink(&g->object());
+    m_canvasTweenAlpha = UiFactory::FadeGroup(*g, 0.f, 0.3f);
 }
 
 eng::Routine GamePanel::TutoRoutine(float firstWait) {

@@ -1,4 +1,5 @@
 #include "ui/PushButton.h"
+#include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
 
 #include <engine/Time.h>
@@ -215,9 +216,7 @@ void PushButton::Hide(float fadeTime) {
     if (!m_fadeGroup) return;
     eng::CanvasGroup* g = m_fadeGroup;
     m_fadeTween.Kill();
-    m_fadeTween = eng::Tweens::Fade([g] { return g->alpha; }, [g](float a) { g->alpha = a; }, 0.f, fadeTime)
-                      .SetEase(eng::Ease::InSine)
-                      .SetLink(g);
+    m_fadeTween = UiFactory::FadeGroup(*g, 0.f, fadeTime).SetEase(eng::Ease::InSine);
     g->blocksRaycasts = false;
 }
 
@@ -227,9 +226,7 @@ void PushButton::Show(float fadeTime) {
     if (!m_fadeGroup) return;
     eng::CanvasGroup* g = m_fadeGroup;
     m_fadeTween.Kill();
-    m_fadeTween = eng::Tweens::Fade([g] { return g->alpha; }, [g](float a) { g->alpha = a; }, 1.f, fadeTime)
-                      .SetEase(eng::Ease::InSine)
-                      .SetLink(g);
+    m_fadeTween = UiFactory::FadeGroup(*g, 1.f, fadeTime).SetEase(eng::Ease::InSine);
     g->blocksRaycasts = true;
 }
 
@@ -237,9 +234,7 @@ void PushButton::Fade(float fadeValue, float time) {
     if (!m_canvasGroup) return;
     eng::CanvasGroup* g = m_canvasGroup;
     eng::Tweens::Kill(g);
-    m_groupFadeTween = eng::Tweens::Fade([g] { return g->alpha; }, [g](float a) { g->alpha = a; }, fadeValue, time)
-                           .SetTarget(g)
-                           .SetLink(g);
+    m_groupFadeTween = UiFactory::FadeGroup(*g, fadeValue, time).SetTarget(g);
 }
 
 // ---- Idle animations ------------------------------------------------------------------------------------

@@ -51,6 +51,11 @@ eng::Image* AddImage(Object* o, eng::Color c, float radius) {
     return img;
 }
 
+eng::Tween FadeGroup(eng::CanvasGroup& group, float to, float duration) {
+    eng::CanvasGroup* g = &group;
+    return eng::Tweens::Fade([g] { return g->alpha; }, [g](float a) { g->alpha = a; }, to, duration).SetLink(g);
+}
+
 eng::Text* AddText(Object* o, const std::string& s, float size, eng::Color c, bool bold) {
     auto* t = o->AddComponent<eng::Text>();
     t->text = s;

@@ -7,6 +7,7 @@
 
 #include <engine/Object.h>
 #include <engine/render/Color.h>
+#include <engine/tween/Tween.h>
 
 namespace eng {
 class Image;
@@ -18,6 +19,10 @@ class MoneyTopCanvas;
 class OptionsTopCanvas;
 class MainSceneUIManager;
 
+namespace eng {
+class CanvasGroup;
+}
+
 namespace UiFactory {
 
 // 1920 x 1080 reference, Expand: the whole reference area is always on screen; 21:9 phones get
@@ -28,6 +33,8 @@ eng::Object* MakeRect(const std::string& name, eng::Object* parent, glm::vec2 an
 eng::Object* MakeStretched(const std::string& name, eng::Object* parent);
 eng::Image* AddImage(eng::Object* o, eng::Color c, float radius = 0.f);
 eng::Text* AddText(eng::Object* o, const std::string& text, float size, eng::Color c, bool bold = true);
+// A fade of the group's alpha, tied to the group's life.
+eng::Tween FadeGroup(eng::CanvasGroup& group, float to, float duration);
 // A rounded button with a centred label; its object name is its analytics id.
 PushButton* MakeButton(const std::string& name, eng::Object* parent, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
                        const std::string& label, eng::Color background);
