@@ -167,6 +167,16 @@ void AddQuad(std::vector<glm::vec3>& v, std::vector<glm::vec3>& n, std::vector<g
     uv.insert(uv.end(), {{0.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}, {1.f, 0.f}});
     t.insert(t.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
+// The primitives' common end: buffers in, bounds worked out.
+std::shared_ptr<Mesh> Assemble(std::shared_ptr<Mesh> m, std::vector<glm::vec3> v, std::vector<glm::vec3> n,
+                               std::vector<glm::vec2> uv, std::vector<std::uint32_t> t) {
+    m->SetVertices(std::move(v));
+    m->SetNormals(std::move(n));
+    m->SetUVs(std::move(uv));
+    m->SetTriangles(std::move(t));
+    m->RecalculateBounds();
+    return m;
+}
 }  // namespace
 
 std::shared_ptr<Mesh> Mesh::Box(glm::vec3 size) {
@@ -183,12 +193,7 @@ std::shared_ptr<Mesh> Mesh::Box(glm::vec3 size) {
     AddQuad(v, n, uv, t, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z});      // right
     AddQuad(v, n, uv, t, {-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z});      // top
     AddQuad(v, n, uv, t, {-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z});  // bottom
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(t));
-    m->RecalculateBounds();
-    return m;
+    return Assemble(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(t));
 }
 
 std::shared_ptr<Mesh> Mesh::Quad(glm::vec2 size) {
@@ -199,12 +204,7 @@ std::shared_ptr<Mesh> Mesh::Quad(glm::vec2 size) {
     std::vector<glm::vec2> uv;
     std::vector<std::uint32_t> t;
     AddQuad(v, n, uv, t, {-h.x, -h.y, 0.f}, {-h.x, h.y, 0.f}, {h.x, h.y, 0.f}, {h.x, -h.y, 0.f});
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(t));
-    m->RecalculateBounds();
-    return m;
+    return Assemble(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(t));
 }
 
 std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float depth, int segments) {
@@ -237,12 +237,7 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float depth, int segments) {
         uv.insert(uv.end(), {{0.5f, 0.5f}, p0 / (2 * radius) + 0.5f, p1 / (2 * radius) + 0.5f});
         t.insert(t.end(), {c, c + 1, c + 2});
     }
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(t));
-    m->RecalculateBounds();
-    return m;
+    return Assemble(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(t));
 }
 
 std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments) {
@@ -270,12 +265,7 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments) {
             const std::uint32_t b = a + row;
             t.insert(t.end(), {a, a + 1, b, a + 1, b + 1, b});
         }
-    m->SetVertices(std::move(v));
-    m->SetNormals(std::move(n));
-    m->SetUVs(std::move(uv));
-    m->SetTriangles(std::move(t));
-    m->RecalculateBounds();
-    return m;
+    return Assemble(std::move(m), std::move(v), std::move(n), std::move(uv), std::move(t));
 }
 
 }  // namespace eng
