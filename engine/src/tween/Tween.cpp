@@ -416,39 +416,33 @@ Sequence& Sequence::InsertCallback(float atTime, std::function<void()> fn) {
 
 namespace Tweens {
 
+// One coordinate of the position, world or local, the others left as they are at each step.
+static Tween MoveAxis(Transform& t, int axis, bool local, float to, float d) {
+    Transform* p = &t;
+    return TransformValue<float>(
+        t, [p, axis, local] { return (local ? p->localPosition() : p->position())[axis]; },
+        [p, axis, local](float v) {
+            glm::vec3 q = local ? p->localPosition() : p->position();
+            q[axis] = v;
+            if (local) p->SetLocalPosition(q);
+            else p->SetPosition(q);
+        },
+        to, d);
+}
+
 Tween Move(Transform& t, glm::vec3 to, float d) {
     Transform* p = &t;
     return TransformValue<glm::vec3>(t, [p] { return p->position(); }, [p](glm::vec3 v) { p->SetPosition(v); }, to, d);
 }
-Tween MoveX(Transform& t, float to, float d) {
-    Transform* p = &t;
-    return TransformValue<float>(t, [p] { return p->position().x; },
-                                 [p](float v) { auto q = p->position(); q.x = v; p->SetPosition(q); }, to, d);
-}
-Tween MoveY(Transform& t, float to, float d) {
-    Transform* p = &t;
-    return TransformValue<float>(t, [p] { return p->position().y; },
-                                 [p](float v) { auto q = p->position(); q.y = v; p->SetPosition(q); }, to, d);
-}
-Tween MoveZ(Transform& t, float to, float d) {
-    Transform* p = &t;
-    return TransformValue<float>(t, [p] { return p->position().z; },
-                                 [p](float v) { auto q = p->position(); q.z = v; p->SetPosition(q); }, to, d);
-}
+Tween MoveX(Transform& t, float to, float d) { return MoveAxis(t, 0, false, to, d); }
+Tween MoveY(Transform& t, float to, float d) { return MoveAxis(t, 1, false, to, d); }
+Tween MoveZ(Transform& t, float to, float d) { return MoveAxis(t, 2, false, to, d); }
 Tween LocalMove(Transform& t, glm::vec3 to, float d) {
     Transform* p = &t;
     return TransformValue<glm::vec3>(t, [p] { return p->localPosition(); }, [p](glm::vec3 v) { p->SetLocalPosition(v); }, to, d);
 }
-Tween LocalMoveX(Transform& t, float to, float d) {
-    Transform* p = &t;
-    return TransformValue<float>(t, [p] { return p->localPosition().x; },
-                                 [p](float v) { auto q = p->localPosition(); q.x = v; p->SetLocalPosition(q); }, to, d);
-}
-Tween LocalMoveY(Transform& t, float to, float d) {
-    Transform* p = &t;
-    return TransformValue<float>(t, [p] { return p->localPosition().y; },
-                                 [p](float v) { auto q = p->localPosition(); q.y = v; p->SetLocalPosition(q); }, to, d);
-}
+Tween LocalMoveX(Transform& t, float to, float d) { return MoveAxis(t, 0, true, to, d); }
+Tween LocalMoveY(Transform& t, float to, float d) { return MoveAxis(t, 1, true, to, d); }
 
 static Tween MakeRotate(Transform& t, glm::vec3 to, float d, RotateMode mode, bool local) {
     auto c = std::make_shared<RotateCore>();
