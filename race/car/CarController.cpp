@@ -677,13 +677,17 @@ void FadeVolume(eng::AudioSource* s, float to, float duration, eng::Ease ease) {
 }
 }  // namespace
 
-void CarController::StopCar() {
+void CarController::HaltAtTheEnd() {
     isMoving = false;
     for (Trail* t : m_currentTrails)
         if (t) t->SetEmitting(false);
     rigidBody->SetConstraints(eng::FreezePositionX);
     m_wheelsLocked = false;
     LockWheels(true);
+}
+
+void CarController::StopCar() {
+    HaltAtTheEnd();
     eng::Tweens::Rotate(transform(), glm::vec3(0.f), 1.f);
     m_updating = false;
     FadeVolume(m_carAudioSourceLow, 0.f, 0.3f, eng::Ease::OutSine);
@@ -692,12 +696,7 @@ void CarController::StopCar() {
 }
 
 void CarController::LevelFailed() {
-    isMoving = false;
-    for (Trail* t : m_currentTrails)
-        if (t) t->SetEmitting(false);
-    rigidBody->SetConstraints(eng::FreezePositionX);
-    m_wheelsLocked = false;
-    LockWheels(true);
+    HaltAtTheEnd();
     FadeVolume(m_carAudioSourceLow, 0.f, 0.3f, eng::Ease::OutSine);
     FadeVolume(m_carAudioSourceHigh, 0.f, 1.f, eng::Ease::InOutSine);
 }

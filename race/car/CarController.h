@@ -227,6 +227,8 @@ protected:
 private:
     bool IsGroundCollider(const eng::Collider& other) const;
     void FailStuck();
+    // What a finish and a failure share: no drive, no trails, held in place, wheels locked.
+    void HaltAtTheEnd();
     eng::Routine HapticWait(float delay);
 
     ContentOps* m_content = nullptr;
