@@ -1,4 +1,5 @@
 #include "core/ApplicationManager.h"
+#include "core/ASceneManager.h"
 
 #include <ctime>
 #include <limits>
@@ -226,3 +227,5 @@ eng::Routine ApplicationManager::RewardedVideoPoll() {
 void ApplicationManager::Quit() {
     if (auto* e = eng::Engine::Current()) e->RequestQuit();
 }
+
+void ASceneManager::OnQuit() { ApplicationManager::Quit(); }

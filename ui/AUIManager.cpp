@@ -9,7 +9,6 @@
 #include <engine/ui/Text.h>
 
 #include "core/ASceneManager.h"
-#include "core/MainSceneManager.h"
 #include "core/TypeName.h"
 #include "ui/PushButton.h"
 
@@ -131,7 +130,7 @@ void AUIManager::Back(bool force) {
 }
 
 void AUIManager::OnLeaveRootPanel() {
-    if (auto* m = dynamic_cast<MainSceneManager*>(m_sceneManager)) m->OnQuit();
+    if (m_sceneManager) m_sceneManager->OnQuit();
     else eng::LogWarning(ClassName(), " - no scene manager to leave through");
 }
 

@@ -19,7 +19,7 @@
 #include <engine/tween/Tween.h>
 
 #include "core/ApplicationManager.h"
-#include "core/GameScenes.h"
+#include "app/GameScenes.h"
 #include "core/Random.h"
 #include "core/catalog/GameAssets.h"
 #include "race/RaceRun.h"

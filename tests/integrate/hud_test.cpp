@@ -10,7 +10,7 @@
 #include <engine/ui/Text.h>
 
 #include "core/ApplicationManager.h"
-#include "core/GameScenes.h"
+#include "app/GameScenes.h"
 #include "core/Random.h"
 #include "race/RaceFixture.h"
 #include "race/RaceRun.h"

@@ -9,8 +9,8 @@
 
 #include "RaceFixture.h"
 #include "core/ApplicationManager.h"
-#include "core/GameScenes.h"
-#include "core/MainSceneManager.h"
+#include "app/GameScenes.h"
+#include "app/MainSceneManager.h"
 #include "core/GameDatas.h"
 #include "core/Random.h"
 #include "race/GameManager.h"

@@ -9,7 +9,7 @@
 #include <engine/ui/Text.h>
 
 #include "StackFixture.h"
-#include "core/MainSceneManager.h"
+#include "app/MainSceneManager.h"
 #include "ui/UiStyle.h"
 
 using namespace stacktest;

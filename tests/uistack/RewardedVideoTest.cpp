@@ -5,7 +5,7 @@
 #include <engine/ui/Text.h>
 
 #include "StackFixture.h"
-#include "core/MainSceneManager.h"
+#include "app/MainSceneManager.h"
 
 using namespace stacktest;
 

@@ -22,7 +22,7 @@
 #include "core/ApplicationManager.h"
 #include "core/Culture.h"
 #include "core/GameDatas.h"
-#include "core/GameScenes.h"
+#include "app/GameScenes.h"
 #include "core/config/GameConfig.h"
 #include "services/MDAnalytics.h"
 #include "services/MDMediation.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "StackFixture.h"
-#include "core/MainSceneManager.h"
+#include "app/MainSceneManager.h"
 
 using namespace stacktest;
 

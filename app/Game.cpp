@@ -1,4 +1,4 @@
-#include "core/Game.h"
+#include "app/Game.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,9 +18,9 @@
 
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
-#include "core/GameScenes.h"
+#include "app/GameScenes.h"
 #include "core/Random.h"
-#include "core/MainSceneManager.h"
+#include "app/MainSceneManager.h"
 #include "core/config/GameConfig.h"
 #include "core/sound/Vibration.h"
 #include "race/RaceRun.h"

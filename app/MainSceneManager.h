@@ -11,21 +11,18 @@
 class GameManager;
 class MainSceneUIManager;
 
-// The outcome of a rewarded video, as the menus receive it.
-enum class RewardedVideoEvent { Opened = 0, Closed = 1, Rewarded = 2, Failed = 3 };
-
 class MainSceneManager : public ASceneManager {
 public:
     GameManager* gameManager = nullptr;
 
     MainSceneUIManager* UI() const;
-    void OnQuit();
+    void OnQuit() override;
 
     // Offers a rewarded video. False when none can be watched (no pause, the callback never runs);
     // otherwise game time stops, "Loading ad" covers the screen, and the callback runs exactly once
     // with Rewarded (watched to the end) or Failed. Grant the reward only on Rewarded.
-    bool ShowRewardedVideo(std::function<void(RewardedVideoEvent)> callback, const std::string& placement);
-    bool rewardedVideoRunning() const { return m_rewardedVideoRunning; }
+    bool ShowRewardedVideo(std::function<void(RewardedVideoEvent)> callback, const std::string& placement) override;
+    bool rewardedVideoRunning() const override { return m_rewardedVideoRunning; }
     bool mainPanelOpened() const { return m_mainPanelOpened; }
 
     // Raised once per main scene when its main panel opens (the scene is ready for play).

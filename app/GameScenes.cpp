@@ -1,4 +1,4 @@
-#include "core/GameScenes.h"
+#include "app/GameScenes.h"
 
 #include <engine/Scene.h>
 #include <engine/Str.h>
@@ -14,7 +14,7 @@
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
 #include "core/LoadingScreen.h"
-#include "core/MainSceneManager.h"
+#include "app/MainSceneManager.h"
 #include "core/catalog/ContentOps.h"
 #include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"

@@ -1,4 +1,4 @@
-#include "core/MainSceneManager.h"
+#include "app/MainSceneManager.h"
 
 #include <engine/Log.h>
 #include <engine/Scene.h>

@@ -1,4 +1,4 @@
-#include "core/GameOptions.h"
+#include "app/GameOptions.h"
 
 #include <charconv>
 
