@@ -21,12 +21,17 @@
 #include "app/GameScenes.h"
 #include "core/Random.h"
 #include "app/MainSceneManager.h"
+#include "app/MenuWiring.h"
 #include "core/config/GameConfig.h"
 #include "core/sound/Vibration.h"
+#include "race/GameManager.h"
+#include "race/Level.h"
 #include "race/RaceRun.h"
 #include "sandbox/SandboxScene.h"
 #include "services/MDRemoteConfig.h"
 #include "track/TrackView.h"
+#include "ui/AUIManager.h"
+#include "ui/Screens.h"
 
 namespace {
 eng::DisplayMode ToDisplayMode(RenderMode m) {
@@ -43,6 +48,16 @@ constexpr const char* kSourceData = RIDGE_SOURCE_DATA_DIR;
 #else
 constexpr const char* kSourceData = "";
 #endif
+// The named screen opens once the level behind the main menu is built (true once it did).
+bool OpenScreenWhenBuilt(const std::string& name) {
+    auto* scene = dynamic_cast<MainSceneManager*>(ApplicationManager::currentSceneManager);
+    GameManager* gm = scene ? scene->gameManager : nullptr;
+    MainSceneUIManager* ui = scene ? scene->UI() : nullptr;
+    Level* level = gm ? gm->currentLevel.get() : nullptr;
+    if (!ui || !gm || gm->loading() || !level || !level->carsSpawned()) return false;
+    screens::Open(name, *ui, *gm);
+    return true;
+}
 }  // namespace
 
 int RunGame(const GameOptions& opt) {
@@ -77,6 +92,13 @@ int RunGame(const GameOptions& opt) {
             std::fprintf(stderr, "ridgerun: --track-view %s: %s (see --help)\n", opt.trackView.c_str(), err.c_str());
             return 2;
         }
+    }
+    RegisterMenuScreens();
+    if (!opt.screen.empty() && !screens::Has(opt.screen)) {
+        std::string names;
+        for (const std::string& n : screens::Names()) names += (names.empty() ? "" : ", ") + n;
+        std::fprintf(stderr, "ridgerun: --screen %s: no such screen (one of: %s)\n", opt.screen.c_str(), names.c_str());
+        return 2;
     }
     if (opt.seed) Random::Shared().Seed(*opt.seed);
     for (const std::string& kv : opt.remote) {
@@ -141,7 +163,9 @@ int RunGame(const GameOptions& opt) {
 
     int frames = 0;
     auto last = Clock::now();
+    bool screenOpened = opt.screen.empty();
     while (!engine.quitRequested()) {
+        if (!screenOpened && ready) screenOpened = OpenScreenWhenBuilt(opt.screen);
         eng::PlatformEvents ev;
         display->PumpEvents(ev);
         if (ev.quit) break;

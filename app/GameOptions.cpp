@@ -34,6 +34,7 @@ std::string GameUsage() {
            "  --track-view LEVEL  show a level's track (e.g. levels/short/level_01.json, random:42)\n"
            "  --track-range A:B   stretch of the track to frame, 0..1 (default 0:1)\n"
            "  --size WxH          window / off-screen size (default 1280x720)\n"
+           "  --screen NAME       open a panel or popup once the main scene is ready (main, win, lose, ...)\n"
            "  --quit-on-ready     quit as soon as the main scene is ready\n"
            "  --help              this text\n";
 }
@@ -97,6 +98,8 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
         } else if (a == "--remote") {
             if (!value(v) || v.find('=') == std::string::npos || v.front() == '=') return Fail("--remote needs KEY=VALUE");
             o.remote.push_back(v);
+        } else if (a == "--screen") {
+            if (!value(o.screen)) return Fail("--screen needs a screen name");
         } else if (a == "--size") {
             auto x = value(v) ? v.find('x') : std::string::npos;
             if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width, 64) || !ParseInt(v.substr(x + 1), o.height, 64))

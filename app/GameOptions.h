@@ -27,6 +27,7 @@ struct GameOptions {
     bool sandbox = false;       // the platform sandbox scene instead of the game
     std::string trackView;      // show this level's track instead of the game ("random:<seed>" generates one)
     float trackFrom = 0.f, trackTo = 1.f;  // stretch of the track to frame, normalised
+    std::string screen;         // open this panel or popup once the main scene is ready
     int width = 1280;
     int height = 720;
 };

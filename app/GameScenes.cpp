@@ -15,15 +15,14 @@
 #include "core/GameDatas.h"
 #include "core/LoadingScreen.h"
 #include "app/MainSceneManager.h"
+#include "app/MenuWiring.h"
 #include "core/catalog/ContentOps.h"
 #include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
 #include "race/GameManager.h"
 #include "race/opponents/OpponentTemplates.h"
-#include "race/ui/TapToStart.h"
 #include "track/effects/FXManager.h"
 #include "ui/AUIManager.h"
-#include "ui/GamePanel.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
 
@@ -102,11 +101,9 @@ void BuildMainScene() {
     sceneManager->gameManager = gm;
     mgr->SetActive(true);
 
-    // Until the main menu exists the level shows behind a tap-to-start prompt.
-    TapToStart* start = TapToStart::Create(gm);
-    // The race HUD, and its result popups that build the next level.
-    if (GamePanel::Install(ui, gm)) start->handlesResult = false;
-    ui->ShowTopCanvas<MoneyTopCanvas>();  // the coin counter slides in over the race view
+    // The main menu, the race HUD and the end-of-race screens; the main panel opens once the scene
+    // is ready (MainSceneManager).
+    BuildMenus(ui, gm);
 }
 }  // namespace
 

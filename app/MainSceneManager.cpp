@@ -10,6 +10,7 @@
 #include "race/GameManager.h"
 #include "services/MDMediation.h"
 #include "ui/AUIManager.h"
+#include "ui/MainPanel.h"
 
 MainSceneUIManager* MainSceneManager::UI() const {
     // The main scene's UI manager is always a MainSceneUIManager.
@@ -45,6 +46,10 @@ void MainSceneManager::InitMainPanel() {
     eng::LogInfo("MainScene ready");
     // The next level is built behind the menu; it plays its environment's ambience.
     if (!gameManager) gameManager = Singleton<GameManager>::Instance();
+    if (MainSceneUIManager* ui = UI(); ui && ui->FindPanelByClassName("MainPanel")) {
+        ui->OpenPanel<MainPanel>();
+        ui->SetCurrentPanelAsRoot();
+    }
     gameManager->LoadNextLevel();
     onMainPanelOpened.Raise();
 }
@@ -62,6 +67,7 @@ bool MainSceneManager::ShowRewardedVideo(std::function<void(RewardedVideoEvent)>
     eng::LogInfo("CAN WATCH REWARDED VIDEO :)");
     (void)placement;  // offers are told apart by the caller; the mediation gets empty placement texts
     m_rewardedVideoRunning = true;
+    m_videoOpened = false;
     m_rewardedCallback = std::move(callback);
     m_timeScaleBeforeVideo = eng::Time::TimeScale();
     eng::Time::SetTimeScale(0.f);
@@ -76,10 +82,24 @@ bool MainSceneManager::ShowRewardedVideo(std::function<void(RewardedVideoEvent)>
     return true;
 }
 
+void MainSceneManager::OnProcessingPopupDismissed() {
+    if (!m_rewardedVideoRunning || m_videoOpened) return;
+    eng::LogInfo("Rewarded video request left by the player");
+    eng::Time::SetTimeScale(m_timeScaleBeforeVideo);
+    m_rewardedVideoRunning = false;
+    std::function<void(RewardedVideoEvent)> cb = std::move(m_rewardedCallback);
+    m_rewardedCallback = nullptr;
+    if (cb) cb(RewardedVideoEvent::Failed);
+}
+
 void MainSceneManager::OnRewardedVideoStatus(const std::string& status) {
+    if (!m_rewardedVideoRunning) return;  // given up already
     if (m_UIManager) m_UIManager->CloseProcessingPopup();
     // The placeholder video plays inside the game: time stays stopped until the outcome is known.
-    if (status == "succeeded") return;
+    if (status == "succeeded") {
+        m_videoOpened = true;
+        return;
+    }
     eng::Time::SetTimeScale(m_timeScaleBeforeVideo);
     m_rewardedVideoRunning = false;
     std::function<void(RewardedVideoEvent)> cb = std::move(m_rewardedCallback);

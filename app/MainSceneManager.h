@@ -24,6 +24,9 @@ public:
     bool ShowRewardedVideo(std::function<void(RewardedVideoEvent)> callback, const std::string& placement) override;
     bool rewardedVideoRunning() const override { return m_rewardedVideoRunning; }
     bool mainPanelOpened() const { return m_mainPanelOpened; }
+    // Back while "Loading ad" covers the screen gives the request up: game time runs again and the
+    // caller hears Failed once; a late answer of the video service is ignored.
+    void OnProcessingPopupDismissed() override;
 
     // Raised once per main scene when its main panel opens (the scene is ready for play).
     static inline eng::Event<> onMainPanelOpened;
@@ -37,6 +40,7 @@ private:
     void OnRewardedVideoStatus(const std::string& status);
     bool m_mainPanelOpened = false;
     bool m_rewardedVideoRunning = false;
+    bool m_videoOpened = false;
     float m_timeScaleBeforeVideo = 1.f;
     std::function<void(RewardedVideoEvent)> m_rewardedCallback;
     eng::ListenerId m_configListener = 0;

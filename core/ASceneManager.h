@@ -29,6 +29,8 @@ public:
         return false;
     }
     virtual bool rewardedVideoRunning() const { return false; }
+    // The player dismissed the processing message (back) while it covered the screen.
+    virtual void OnProcessingPopupDismissed() {}
 
 protected:
     AUIManager* m_UIManager = nullptr;

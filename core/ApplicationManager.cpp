@@ -105,6 +105,8 @@ eng::Routine ApplicationManager::LoadRoutine() {
 }
 
 void ApplicationManager::CheckAppLaunchTimes() {
+    // A resume can arrive before the start-up routine gets here: the launch is counted once.
+    if (utcInitialized) return;
     const std::uint32_t now = utcTime();
     GameDatas& d = *m_gameDatas;
     if (d.firstApplicationLaunchTime() == 0) d.SetFirstApplicationLaunchTime(now);

@@ -89,6 +89,16 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::Update() {
+    if (m_startWhenBuilt) {
+        // A restarted race starts once its level is built again; the car then waits for a touch.
+        Level* level = currentLevel.get();
+        if (m_loading || !level || !level->carsSpawned()) return;
+        m_startWhenBuilt = false;
+        StartLevel();
+        canInput = false;
+        m_restartWaitingForInput = true;
+        return;
+    }
     if (!m_restartWaitingForInput) return;
     if (eng::Input::touchCount() > 0 && eng::Input::GetTouch(0).phase == eng::TouchPhase::Began) {
         m_restartWaitingForInput = false;
@@ -100,6 +110,7 @@ void GameManager::LoadNextLevel() {
     const SavedDatas& s = datas().savedDatas();
     const int index = ChooseNextLevelIndex(s.levelProgression, levelCount(), config().game.onBoardingLevelToSkipCount,
                                            s.postGameLevelDoneCount, config().game.cohortRandomLevels);
+    m_startWhenBuilt = false;
     LoadLevel(index);
     gameState = GameState::InMenu;
 }
@@ -231,6 +242,7 @@ void GameManager::LevelWon() {
         eng::LogInfo("level is won, adjust event must be sent", total);
     }
 
+    SaveResult();
     OnLevelEnd.Raise(true);
     canInput = false;
     Vibration::Haptic(HapticTypes::Success);
@@ -273,11 +285,13 @@ void GameManager::LevelFailed() {
     gameState = GameState::EndGame;
     MDAnalytics::NewProgressionEvent(LevelStatus::Fail, LevelIdentifier(), "", -1);
     Vibration::Haptic(HapticTypes::Failure);
+    SaveResult();
     OnLevelEnd.Raise(false);
 }
 
 void GameManager::StopOnGoingLevel() {
     m_restartWaitingForInput = false;
+    m_startWhenBuilt = false;
     canInput = false;
     if (gameState == GameState::InGame) {
         gameState = GameState::InMenu;
@@ -307,6 +321,14 @@ void GameManager::RestartLevel() {
         LoadLevel(m_currentLevelIndex);
     }
     gameState = GameState::InGame;
+    m_startWhenBuilt = true;
 }
 
 void GameManager::WaitForInput() { m_restartWaitingForInput = true; }
+
+void GameManager::SaveResult() {
+    // A race's result is written as it ends: a game killed on the result screen does not replay it.
+    GameDatas& d = datas();
+    if (!d.dirty()) return;
+    if (!d.SaveDatas()) ApplicationManager::SaveGameDatas();
+}

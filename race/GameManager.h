@@ -85,12 +85,14 @@ private:
     eng::Routine LoadIndexRoutine(int index);
     eng::Routine LoadTemplateRoutine(LevelTemplate levelTemplate, int index);
     void CreateLevel(const LevelTemplate& levelTemplate, bool generate);
+    void SaveResult();
     void DestroyConfetti();
     void SpawnConfetti();
 
     int m_currentLevelIndex = 0;
     bool m_loading = false;
     bool m_restartWaitingForInput = false;
+    bool m_startWhenBuilt = false;
     eng::Ref<eng::Object> m_endGamePS;
     eng::RoutineHandle m_loadRoutine;
     GameDatas* m_datas = nullptr;

@@ -370,10 +370,10 @@ void Level::SpawnVehicleAtCheckpoint() {
         eng::LogWarning("Level: no checkpoint to respawn at");
         return;
     }
-    if (m_IOActive) {
-        if (auto* cam = m_gameCamera.get()) cam->SetPriority(m_cameraPrioritySave);
+    // Back to the race view (the end of the race had dropped the race camera's priority).
+    if (auto* cam = m_gameCamera.get()) cam->SetPriority(m_cameraPrioritySave);
+    if (m_IOActive)
         if (auto* finish = m_track.finish) finish->Retry();
-    }
     const glm::vec3 p = cp->transform().position();
     const glm::vec2 point{p.x, p.y + 3.f};
     if (m_IOActive && !m_automatedCars.empty())

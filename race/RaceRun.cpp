@@ -55,6 +55,7 @@ class RaceRunDriver : public eng::Component {
 public:
     static constexpr float kStartDelay = 0.5f;     // seconds the built level shows before the tap
     static constexpr double kRaceTimeout = 120.0;  // a race that never ends counts as failed
+    static constexpr float kQuitWaitLimit = 20.f;   // seconds the last result flow may take before the run quits
 
     eng::Ref<GameManager> gm;
 
@@ -69,6 +70,16 @@ public:
     void Update() override {
         GameManager* g = gm.get();
         if (!g) return;
+        if (m_quitPending) {
+            // The last race's result flow runs to its end (the reward collected, back in the menu),
+            // so a run never quits with a reward left on the screen.
+            m_quitWait += eng::Time::DeltaTime();
+            if ((g->gameState == GameState::InMenu && !g->loading()) || m_quitWait > kQuitWaitLimit) {
+                m_quitPending = false;
+                ApplicationManager::Quit();
+            }
+            return;
+        }
         const RaceRunOptions& o = Run().options;
         Level* level = g->currentLevel.get();
         if (g->gameState == GameState::InMenu) {
@@ -167,7 +178,8 @@ private:
         }
         if (o.races > 0 && static_cast<int>(Run().records.size()) >= o.races) {
             m_quitting = true;
-            ApplicationManager::Quit();
+            m_quitPending = true;
+            m_quitWait = 0.f;
         }
     }
 
@@ -194,6 +206,8 @@ private:
     float m_waited = 0.f;
     int m_flips = 0;
     bool m_quitting = false;
+    bool m_quitPending = false;
+    float m_quitWait = 0.f;
 };
 
 }  // namespace

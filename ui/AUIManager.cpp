@@ -118,6 +118,7 @@ void AUIManager::SetCurrentPanelAsRoot() {
 void AUIManager::Back(bool force) {
     if (processingPopupShown()) {
         CloseProcessingPopup();
+        if (m_sceneManager) m_sceneManager->OnProcessingPopupDismissed();
         return;
     }
     if (m_activePopup) {
@@ -140,12 +141,23 @@ AUIPopup* AUIManager::GetPopup(std::type_index type) const {
     return it->second;
 }
 
+namespace {
+std::string ShortName(std::type_index t) {
+    const std::string full = NameOf(t);
+    const size_t colon = full.rfind("::");
+    return colon == std::string::npos ? full : full.substr(colon + 2);
+}
+}  // namespace
+
 AUIPopup* AUIManager::FindPopupByClassName(const std::string& name) const {
-    for (const auto& [type, popup] : m_popupMap) {
-        const std::string full = NameOf(type);
-        const size_t colon = full.rfind("::");
-        if ((colon == std::string::npos ? full : full.substr(colon + 2)) == name) return popup;
-    }
+    for (const auto& [type, popup] : m_popupMap)
+        if (ShortName(type) == name) return popup;
+    return nullptr;
+}
+
+AUIPanel* AUIManager::FindPanelByClassName(const std::string& name) const {
+    for (const auto& [type, panel] : m_panelMap)
+        if (ShortName(type) == name) return panel;
     return nullptr;
 }
 

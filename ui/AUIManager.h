@@ -89,6 +89,8 @@ public:
     void SetCurrentPanelAsRoot();
     AUIPanel* GetPanel(std::type_index type) const;
     template <class T> T* GetPanel() const { return static_cast<T*>(GetPanel(typeid(T))); }
+    // The registered panel whose class (without its namespace) is called `className`, or null.
+    AUIPanel* FindPanelByClassName(const std::string& className) const;
     void Back(bool force = false);
 
     AUIPopup* OpenPopup(std::type_index type);

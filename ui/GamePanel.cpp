@@ -23,7 +23,10 @@
 #include "track/effects/FXManager.h"
 #include "track/pickups/Checkpoint.h"
 #include "ui/AUIManager.h"
-#include "ui/LevelResultPopup.h"
+#include "ui/LosePopup.h"
+#include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
+#include "ui/WinScreens.h"
 #include "ui/PushButton.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
@@ -56,41 +59,6 @@ eng::RectTransform* Icon(const char* name, Object* bar, eng::Color c, Object** c
     *crown = k;
     return o->GetComponent<eng::RectTransform>();
 }
-
-// Shows the panel whenever a race starts; hides it once the next level is being built behind the
-// start screen.
-class GamePanelRouter : public eng::Component {
-public:
-    eng::Ref<GamePanel> panel;
-    eng::Ref<MainSceneUIManager> ui;
-    eng::Ref<GameManager> gm;
-    void Awake() override {
-        m_start = GameManager::OnLevelStart.Add([this] { OnStart(); });
-    }
-    void OnDestroy() override { GameManager::OnLevelStart.Remove(m_start); }
-    void Update() override {
-        GamePanel* p = panel.get();
-        GameManager* g = gm.get();
-        if (!p || !g || !p->object().activeSelf()) return;
-        if (g->gameState == GameState::InMenu && (g->loading() || !g->currentLevel || !g->currentLevel->carsSpawned()))
-            p->HideForMenu();
-    }
-
-private:
-    void OnStart() {
-        GamePanel* p = panel.get();
-        if (!p) return;
-        if (p->object().activeSelf()) {
-            p->ShowForRace();
-        } else if (MainSceneUIManager* m = ui.get()) {
-            // The start screen is not a panel of the stack yet: the HUD is shown on its own.
-            m->OpenPanelAllTime<GamePanel>();
-        } else {
-            p->object().SetActive(true);
-        }
-    }
-    eng::ListenerId m_start = 0;
-};
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -163,20 +131,6 @@ GamePanel* GamePanel::Build(Object* canvas) {
     return p;
 }
 
-GamePanel* GamePanel::Install(MainSceneUIManager* ui, GameManager* gm) {
-    if (!ui) return nullptr;
-    GamePanel* panel = Build(&ui->object());
-    panel->SetSources(gm, nullptr, nullptr, nullptr);
-    ui->RegisterPanel(panel);
-    ui->RegisterPopup(LevelResultPopup::Build<LevelCompletePopup>(&ui->object(), gm));
-    ui->RegisterPopup(LevelResultPopup::Build<TryAgainPopup>(&ui->object(), gm));
-    auto* router = ui->object().AddComponent<GamePanelRouter>();
-    router->panel = panel;
-    router->ui = ui;
-    router->gm = gm;
-    return panel;
-}
-
 void GamePanel::SetSources(GameManager* g, const GameDatas* d, const GameConfig* c, const GameAssets* a) {
     m_gm = g;
     m_datas = d;
@@ -218,6 +172,10 @@ void GamePanel::Awake() {
     m_posListener = Level::OnUpdateCarPos.Add([this](float p, float o) { UpdateProgressionBar(p, o); });
     m_currencyListener = Level::OnCurrencyUpdate.Add([this](int v) { UpdateLevelCurrency(v); });
     m_retryListener = Level::onRetry.Add([this] { OnRetry(); });
+    // A restarted race starts again under the panel that is already shown.
+    m_startListener = GameManager::OnLevelStart.Add([this] {
+        if (object().activeInHierarchy()) ShowForRace();
+    });
     if (m_restartBtn) m_homeListener = m_restartBtn->onClick.Add([this] { OnClickHomeButton(); });
     if (m_topContainer) m_topContainerYPos = m_topContainer->anchoredPosition.y;
     if (m_carImagePos) m_baseImageLocalPos = m_carImagePos->anchoredPosition;
@@ -229,19 +187,12 @@ void GamePanel::OnDestroy() {
     Level::OnUpdateCarPos.Remove(m_posListener);
     Level::OnCurrencyUpdate.Remove(m_currencyListener);
     Level::onRetry.Remove(m_retryListener);
+    GameManager::OnLevelStart.Remove(m_startListener);
     if (m_restartBtn) m_restartBtn->onClick.Remove(m_homeListener);
     AUIPanel::OnDestroy();
 }
 
 void GamePanel::OnEnable() { ShowForRace(); }
-
-void GamePanel::HideForMenu() {
-    StopRoutine(m_tutoRoutine);
-    object().SetActive(false);
-    // The wallet comes back over the start screen.
-    if (AUIManager* ui = UIManager())
-        if (ui->topCanvases().count(typeid(MoneyTopCanvas))) ui->ShowTopCanvas<MoneyTopCanvas>();
-}
 
 void GamePanel::ShowForRace() {
     m_levelIsFinished = false;
@@ -405,18 +356,14 @@ void GamePanel::OnClickHomeButton() {
     m_levelIsFinished = true;
     eng::Ref<GamePanel> self(this);
     eng::Ref<GameManager> gref(g);
-    auto home = [self, gref] {
-        // No main menu yet: the start screen over the rebuilt level is home.
-        if (GamePanel* p = self.get()) p->HideForMenu();
+    menu::FadeThen([self, gref] {
+        GamePanel* p = self.get();
+        if (AUIManager* ui = p ? p->UIManager() : nullptr) {
+            ui->OpenPanel<MainPanel>();
+            ui->SetCurrentPanelAsRoot();
+        }
         if (GameManager* m = gref.get()) m->BackToHome();
-        if (FXManager* fx = FXManager::Instance) fx->FadeOut();
-    };
-    if (FXManager* fx = FXManager::Instance) {
-        FXManager::onFadeInFinishedAction = home;
-        fx->FadeIn();
-    } else {
-        home();
-    }
+    });
 }
 
 void GamePanel::OnLevelEnd(bool win) {
@@ -424,20 +371,32 @@ void GamePanel::OnLevelEnd(bool win) {
     StopRoutine(m_tutoRoutine);
     HideTuto();
     if (!object().activeInHierarchy()) return;
-    // A tournament win first puts the leaders on the podium; the result shows once it has played.
-    GameManager* g = gm();
-    Level* level = g ? g->currentLevel.get() : nullptr;
-    if (win && GameManager::isInTournament() && level && level->podium) {
-        eng::Ref<GamePanel> self(this);
-        level->podium->PlayTournamentWin(level->cars, [self] {
-            if (GamePanel* p = self.get())
-                if (AUIManager* ui = p->UIManager()) ui->OpenPopup<LevelCompletePopup>();
-        });
+    AUIManager* ui = UIManager();
+    if (!ui) return;
+    const GameConfig* c = config();
+    if (win && c && c->game.cohortNewWinPanel != 0 && ui->panels().count(typeid(WinPanel))) {
+        // The top bar leaves upwards, then the win panel takes the screen.
+        m_topSlide.Kill();
+        if (eng::RectTransform* top = m_topContainer) {
+            eng::Ref<eng::RectTransform> t(top);
+            const float from = top->anchoredPosition.y, to = m_topContainerYPos + kTopSlide;
+            m_topSlide = eng::Tweens::Value(from, to, 0.3f, [t](float y) {
+                             if (auto* r = t.get()) r->anchoredPosition.y = y;
+                         })
+                             .SetEase(eng::Ease::OutBack)
+                             .SetLink(&top->object());
+        }
+        m_endRoutine = StartRoutine(OpenWinPanelLater());
         return;
     }
-    // The full win panel is not built yet: both results use the popups over the HUD.
-    if (AUIManager* ui = UIManager()) {
-        if (win) ui->OpenPopup<LevelCompletePopup>();
-        else ui->OpenPopup<TryAgainPopup>();
+    if (win) {
+        if (ui->popups().count(typeid(WinPopup))) ui->OpenPopup<WinPopup>();
+    } else if (ui->popups().count(typeid(LosePopup))) {
+        ui->OpenPopup<LosePopup>();
     }
+}
+
+eng::Routine GamePanel::OpenWinPanelLater() {
+    co_await eng::WaitSeconds(0.3);
+    if (AUIManager* ui = UIManager()) ui->OpenPanel<WinPanel>();
 }

@@ -2,7 +2,7 @@
 // The panel shown while a race runs: the level title (or the opponent nation's cup), a progress bar
 // with a marker per checkpoint, the player's icon and the leading opponent's with a crown on
 // whichever is ahead, the race's coins with a bounce on every gain, the touch-to-drive hint of the
-// first levels and a home button. At the end of the race it hands over to the result popups.
+// first levels and a home button. At the end of the race it hands over to the win or lose screens.
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -59,8 +59,6 @@ public:
 
     // The panel's layout under `canvas` (inactive until the stack opens it).
     static GamePanel* Build(eng::Object* canvas);
-    // Builds the panel into the main scene's stack and shows it whenever a race starts.
-    static GamePanel* Install(MainSceneUIManager* ui, GameManager* gm);
 
     // The sources of what the HUD shows; unset: the running application's.
     void SetSources(GameManager* gm, const GameDatas* datas, const GameConfig* config, const GameAssets* assets);
@@ -79,8 +77,6 @@ public:
     void OnRetry();
     void OnLevelEnd(bool win);
     void OnClickHomeButton();
-    // Leaves the screen to the start screen (no main menu yet), the wallet shown again.
-    void HideForMenu();
     bool OnBackAction() override { return false; }
 
     bool tutoShown() const;
@@ -101,13 +97,14 @@ private:
     void HideTuto();
     void FadeTop(float to, float duration);
     eng::Routine TutoRoutine(float firstWait);
+    eng::Routine OpenWinPanelLater();
 
     eng::Ref<GameManager> m_gm;
     const GameDatas* m_datas = nullptr;
     const GameConfig* m_config = nullptr;
     const GameAssets* m_assets = nullptr;
-    eng::RoutineHandle m_tutoRoutine;
+    eng::RoutineHandle m_tutoRoutine, m_endRoutine;
     eng::Tween m_topFade, m_topSlide, m_currencyFade;
     eng::ListenerId m_endListener = 0, m_endLevelListener = 0, m_posListener = 0, m_currencyListener = 0,
-                    m_retryListener = 0, m_homeListener = 0;
+                    m_retryListener = 0, m_homeListener = 0, m_startListener = 0;
 };

@@ -104,6 +104,25 @@ ProcessingPopup* BuildProcessingPopup(Object* canvas) {
     return p;
 }
 
+InformationPopup* BuildInformationPopup(Object* canvas) {
+    const UiStyle& st = UiStyle::Get();
+    Object* root = MakeStretched("InformationPopup", canvas);
+    root->SetActive(false);
+    AddImage(root, st.resultDim);
+    Object* box = MakeRect("Box", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {900.f, 480.f});
+    AddImage(box, st.panel, st.popupRadius);
+    Object* title = MakeRect("Title", box, {0.5f, 1.f}, {0.5f, 1.f}, {800.f, 110.f}, {0.f, -90.f});
+    eng::Text* titleText = AddText(title, "", st.titleFont, st.gold, true);
+    Object* msg = MakeRect("Message", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {800.f, 120.f}, {0.f, 10.f});
+    eng::Text* msgText = AddText(msg, "", st.bodyFont, st.text, true);
+    auto* p = root->AddComponent<InformationPopup>();
+    p->m_title = titleText;
+    p->m_message = msgText;
+    p->m_closeButton = MakeButton("InformationPopup_OkBtn", box, {0.5f, 0.f}, {360.f, st.buttonHeight}, {0.f, 110.f}, "OK",
+                                  st.success);
+    return p;
+}
+
 MoneyTopCanvas* BuildMoneyTopCanvas(Object* canvas) {
     const UiStyle& st = UiStyle::Get();
     Object* root = MakeStretched("MoneyTopCanvas", canvas);

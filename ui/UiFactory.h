@@ -15,6 +15,7 @@ class Text;
 }  // namespace eng
 class PushButton;
 class ProcessingPopup;
+class InformationPopup;
 class MoneyTopCanvas;
 class OptionsTopCanvas;
 class MainSceneUIManager;
@@ -40,6 +41,8 @@ PushButton* MakeButton(const std::string& name, eng::Object* parent, glm::vec2 a
                        const std::string& label, eng::Color background);
 
 ProcessingPopup* BuildProcessingPopup(eng::Object* canvas);
+// A closable notice with a title and a message (inactive until opened).
+InformationPopup* BuildInformationPopup(eng::Object* canvas);
 MoneyTopCanvas* BuildMoneyTopCanvas(eng::Object* canvas);
 OptionsTopCanvas* BuildOptionsTopCanvas(eng::Object* canvas);
 // The main scene's canvas with its stack manager, top canvases and processing message.

@@ -18,7 +18,6 @@
 #include "services/MDRemoteConfig.h"
 #include "track/terrain/EnviroSpawner.h"
 #include "ui/GamePanel.h"
-#include "ui/LevelResultPopup.h"
 #include "ui/PushButton.h"
 #include "ui/UiFactory.h"
 
@@ -145,33 +144,7 @@ TEST_F(HudRace, TheHintShowsAtOnceOnTheFirstLevelAndLeavesOnTouch) {
     eng::Input::SetSimulatedHold(false);
 }
 
-TEST_F(HudRace, TheResultPopupsBuildTheNextLevelOrTheSameOneAgain) {
-    datas.SetLevelProgression(1);  // the campaign's next level after the one being raced
-    auto* retry = LevelResultPopup::Build<TryAgainPopup>(canvas, gm);
-    auto* next = LevelResultPopup::Build<LevelCompletePopup>(canvas, gm);
-    struct Case {
-        LevelResultPopup* popup;
-        int expectedIndex;
-    };
-    for (const Case& c : {Case{retry, 0}, Case{next, 1}}) {
-        SCOPED_TRACE(c.expectedIndex);
-        Level* level = StartRace();
-        ASSERT_TRUE(level);
-        ASSERT_EQ(gm->currentLevelIndex(), 0);
-        c.popup->object().SetActive(true);
-        ASSERT_TRUE(c.popup->m_continueButton);
-        c.popup->m_continueButton->InvokeOnClick();
-        EXPECT_FALSE(c.popup->object().activeSelf()) << "the popup closes";
-        Frames(3);
-        ASSERT_TRUE(gm->currentLevel);
-        EXPECT_NE(gm->currentLevel.get(), level) << "a fresh level is built";
-        EXPECT_EQ(gm->currentLevelIndex(), c.expectedIndex);
-        EXPECT_EQ(gm->gameState, GameState::InMenu) << "the start screen waits for a tap";
-        EXPECT_EQ(LiveLevels(), 1);
-    }
-}
-
-// Whole IO-mode races through the real scenes: the HUD's result popups build the next level.
+// Whole IO-mode races through the real scenes: the menus start each race and take its end.
 class IOWholeRace : public ::testing::Test {
 protected:
     IOWholeRace() {

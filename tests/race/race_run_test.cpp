@@ -11,6 +11,8 @@
 #include "core/ApplicationManager.h"
 #include "app/GameScenes.h"
 #include "app/MainSceneManager.h"
+#include "ui/MainPanel.h"
+#include "ui/PushButton.h"
 #include "core/GameDatas.h"
 #include "core/Random.h"
 #include "race/GameManager.h"
@@ -136,7 +138,7 @@ TEST_F(WholeRace, AutoplayWinsTheFirstCampaignLevelAndTheSaveRecordsIt) {
     EXPECT_EQ(d.totalLevelDoneCount(), 1);
     EXPECT_EQ(d.playerRank(), 2u);
     EXPECT_EQ(d.postGameLevelDoneCount(), 0);
-    EXPECT_EQ(d.softCurrency(), 0u) << "the win flow pays the coins, not the race";
+    EXPECT_EQ(d.softCurrency(), static_cast<std::uint64_t>(r.coins)) << "the win flow paid the race's coins before the run quit";
     auto report = eng::Files::ReadAll(o.reportPath);
     ASSERT_TRUE(report);
     const nlohmann::json first = nlohmann::json::parse(*report)["races"][0];
@@ -258,8 +260,10 @@ TEST_F(WholeRace, StartsAtTheRequestedCampaignLevel) {
     EXPECT_EQ(gm->currentLevelIndex(), 3);
     EXPECT_EQ(gm->gameState, GameState::InMenu) << "without autoplay the level waits for a tap";
     EXPECT_EQ(shared.datas->levelProgression(), 3);
-    // A tap starts it.
-    eng::Input::InjectTouch(1, eng::TouchPhase::Began, {320.f, 180.f});
+    // Play on the main menu starts it.
+    auto* menu = eng::Object::FindObjectOfType<MainPanel>();
+    ASSERT_TRUE(menu && menu->m_startButton);
+    menu->m_startButton->InvokeOnClick();
     for (int i = 0; i < 3; ++i) engine->Frame(0);
     EXPECT_EQ(gm->gameState, GameState::InGame);
 }

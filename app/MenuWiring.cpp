@@ -1,0 +1,99 @@
+#include "app/MenuWiring.h"
+
+#include <engine/Log.h>
+#include <engine/Object.h>
+
+#include "core/ApplicationManager.h"
+#include "core/GameDatas.h"
+#include "core/catalog/ContentOps.h"
+#include "core/config/GameConfig.h"
+#include "race/GameManager.h"
+#include "race/Level.h"
+#include "ui/AUIManager.h"
+#include "ui/GamePanel.h"
+#include "ui/ItemUnlockPopup.h"
+#include "ui/LosePopup.h"
+#include "ui/MainPanel.h"
+#include "ui/Screens.h"
+#include "ui/UiFactory.h"
+#include "ui/UnlockNoticePopup.h"
+#include "ui/WinScreens.h"
+
+void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
+    if (!ui) return;
+    eng::Object* canvas = &ui->object();
+    MainPanel* main = MainPanel::Build(canvas);
+    main->SetSources(gm, nullptr, nullptr);
+    ui->RegisterPanel(main);
+    GamePanel* hud = GamePanel::Build(canvas);
+    hud->SetSources(gm, nullptr, nullptr, nullptr);
+    ui->RegisterPanel(hud);
+    WinPanel* winPanel = WinPanel::Build(canvas);
+    winPanel->SetGameManager(gm);
+    ui->RegisterPanel(winPanel);
+
+    WinPopup* winPopup = WinPopup::Build(canvas);
+    winPopup->SetGameManager(gm);
+    ui->RegisterPopup(winPopup);
+    LosePopup* lose = LosePopup::Build(canvas);
+    lose->SetGameManager(gm);
+    ui->RegisterPopup(lose);
+    ui->RegisterPopup(ItemUnlockPopup::Build(canvas));
+    ui->RegisterPopup(DailyItemUnlockPopup::Build(canvas));
+    ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockGaragePopup>(canvas, "GARAGE UNLOCKED",
+                                                                   "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn"));
+    ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockTournamentPopup>(
+        canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn"));
+    ui->RegisterPopup(UiFactory::BuildInformationPopup(canvas));
+    // The confirmation last: it draws over every other popup.
+    ui->RegisterPopup(LeaveGamePopup::Build(canvas));
+}
+
+namespace {
+
+// Plays the race built behind the menu to a win or a loss at once, with a few coins picked up, so the
+// end-of-race screens show what they show after a real race.
+void EndRaceNow(MainSceneUIManager& ui, GameManager& gm, bool win, int winPanelCohort) {
+    Level* level = gm.currentLevel.get();
+    if (!level) return;
+    ui.CloseActivePopup(true);  // the daily gift, when the menu offered one
+    if (winPanelCohort >= 0 && ApplicationManager::isInitialized()) ApplicationManager::config().game.cohortNewWinPanel = winPanelCohort;
+    if (auto* main = ui.FindPanelByClassName("MainPanel"); main && ui.currentPanel() == main) gm.StartLevel();
+    if (win) {
+        level->AddLevelCurrency(23);
+        level->OnLevelWon();
+    } else {
+        level->OnLevelFailed();
+    }
+}
+
+}  // namespace
+
+void RegisterMenuScreens() {
+    screens::Register("main", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);  // the daily gift, when one is offered: the menu itself is the screen
+        if (ui.currentPanel() != ui.FindPanelByClassName("MainPanel")) {
+            ui.OpenPanel<MainPanel>();
+            ui.SetCurrentPanelAsRoot();
+        }
+    });
+    screens::Register("win", [](MainSceneUIManager& ui, GameManager& gm) { EndRaceNow(ui, gm, true, 1); });
+    screens::Register("winpopup", [](MainSceneUIManager& ui, GameManager& gm) { EndRaceNow(ui, gm, true, 0); });
+    screens::Register("lose", [](MainSceneUIManager& ui, GameManager& gm) { EndRaceNow(ui, gm, false, -1); });
+    screens::Register("leave", [](MainSceneUIManager& ui, GameManager&) { ui.OnLeaveRootPanel(); });
+    screens::Register("hud", [](MainSceneUIManager& ui, GameManager& gm) {
+        if (ui.currentPanel() == ui.FindPanelByClassName("MainPanel")) gm.StartLevel();
+    });
+    screens::Register("item", [](MainSceneUIManager& ui, GameManager&) {
+        ContentOps* ops = ApplicationManager::isInitialized() ? ApplicationManager::datas().content() : nullptr;
+        const UnlockableContentScriptable* item = ops ? ops->SelectRandomUnlockableContent(&menu::Rng()) : nullptr;
+        if (!item) {
+            eng::LogWarning("--screen item: every item is owned already");
+            return;
+        }
+        auto* popup = ui.OpenPopup<ItemUnlockPopup>();
+        popup->Init(ClaimType::Shop, *item, &ui, false);
+    });
+    screens::Register("unlockgarage", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockGaragePopup>(); });
+    screens::Register("unlocktournament", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockTournamentPopup>(); });
+}
