@@ -29,10 +29,9 @@ Gauge PanelGauge(int p, int count) {
     return {inc * a, inc * (a + 1.f)};
 }
 
-PopupGauge PopupGaugeFor(int p) {
-    int k = (p - 1) % 4;
-    if (k < 0) k += 4;
-    return {k * 25, k * 25 + 25, k * 0.25f + 0.25f};
+PopupGauge PopupGaugeFor(int p, int count) {
+    const Gauge g = PanelGauge(p, count);
+    return {Percent(g.current), Percent(g.target), g.target};
 }
 
 std::int64_t CountdownValue(std::int64_t amount, float remaining) {

@@ -23,12 +23,12 @@ struct Gauge {
     float current = 0.f, target = 0.f;
 };
 Gauge PanelGauge(int levelGiftProgression, int levelCountToUnlockBonus);
-// The win popup's gauge: the same rule with four wins per gauge, in whole percent.
+// The win popup's gauge: the same rule in whole percent, so both screens complete on the same win.
 struct PopupGauge {
     int shownPercent = 0, targetPercent = 0;
     float targetRatio = 0.f;
 };
-PopupGauge PopupGaugeFor(int levelGiftProgression);
+PopupGauge PopupGaugeFor(int levelGiftProgression, int levelCountToUnlockBonus);
 
 // The collect count-down's text value for `remaining` seconds of its one second: amount x remaining,
 // rounded to the nearest integer with halves to even; never below 0.

@@ -645,7 +645,9 @@ void WinPopup::OnEnable() {
         if (m_gaugeTitleTexts[0]) m_gaugeTitleTexts[0]->SetActive(true);
         if (m_gaugeTitleTexts[1]) m_gaugeTitleTexts[1]->SetActive(false);
         const GameDatas* d = Datas();
-        const win_reward::PopupGauge pg = win_reward::PopupGaugeFor(d ? d->levelGiftProgression() : 1);
+        const GameConfig* c = Config();
+        const win_reward::PopupGauge pg =
+            win_reward::PopupGaugeFor(d ? d->levelGiftProgression() : 1, c ? c->game.levelCountToUnlockBonus : 4);
         m_targetRatio = pg.targetRatio;
         m_gaugeTextValue = pg.shownPercent;
         m_targetTextValue = pg.targetPercent;
@@ -721,7 +723,7 @@ eng::Routine WinPopup::PopupGauge() {
         eng::Tweens::To([gl] { return gl ? gl->color.a : 0.f; }, [gl](float a) { if (auto* g = gl.get()) g->color.a = a; }, 0.f, 0.5f)
             .SetLink(glow);
     }
-    if (m_targetRatio >= 1.f) {
+    if (m_targetRatio >= 1.f - 1e-4f) {
         co_await eng::WaitSeconds(0.2);
         if (m_completeInnerGaugeGO) m_completeInnerGaugeGO->SetActive(true);
         if (m_gaugeTitleTexts[0]) m_gaugeTitleTexts[0]->SetActive(false);

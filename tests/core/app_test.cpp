@@ -129,6 +129,18 @@ TEST_F(AppTest, ResumeBeforeTheLaunchCheckRunsTheLaunchCheck) {
     EXPECT_EQ(datas.lastApplicationLaunchTime(), Utc(2026, 8, 2));
 }
 
+TEST_F(AppTest, AResumeBeforeTheLaunchCheckCountsTheDayOnce) {
+    datas.LoadDatas();
+    datas.SetLastApplicationLaunchTime(Utc(2026, 5, 4, 23));
+    datas.SetConsecutiveDaysLaunches(4);
+    datas.SaveDatas();
+    Launch(Utc(2026, 5, 5, 1));
+    engine.SetApplicationPaused(true);  // before the load routine's second frame
+    engine.SetApplicationPaused(false);
+    Frames(3);                          // the load routine's own launch check runs now
+    EXPECT_EQ(ApplicationManager::datas().consecutiveDaysLaunches(), 5u);
+}
+
 TEST_F(AppTest, PauseStoresTheQuitTimeAndSavesAtOnce) {
     Launch(Utc(2026, 9, 9));
     Frames(3);
