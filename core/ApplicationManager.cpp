@@ -75,6 +75,8 @@ void ApplicationManager::CheckCulture() {
 
 void ApplicationManager::Start() {
     if (!m_isSingleton) return;
+    // A launch check made by an earlier resume was made on the record being replaced now.
+    utcInitialized = false;
     m_gameDatas->LoadDatas();
     // An old save may point outside today's catalog.
     if (ContentOps* content = m_gameDatas->content()) content->RepairSavedDatas();

@@ -129,17 +129,20 @@ TEST_F(AppTest, ResumeBeforeTheLaunchCheckRunsTheLaunchCheck) {
     EXPECT_EQ(datas.lastApplicationLaunchTime(), Utc(2026, 8, 2));
 }
 
-TEST_F(AppTest, AResumeBeforeTheLaunchCheckCountsTheDayOnce) {
+class ResumeOrderTest : public AppTest, public ::testing::WithParamInterface<int> {};
+TEST_P(ResumeOrderTest, AResumeBeforeTheLaunchCheckCountsTheDayOnce) {
     datas.LoadDatas();
     datas.SetLastApplicationLaunchTime(Utc(2026, 5, 4, 23));
     datas.SetConsecutiveDaysLaunches(4);
     datas.SaveDatas();
     Launch(Utc(2026, 5, 5, 1));
-    engine.SetApplicationPaused(true);  // before the load routine's second frame
+    Frames(GetParam());                 // 0: before the save is read; 1: after, before the launch check
+    engine.SetApplicationPaused(true);
     engine.SetApplicationPaused(false);
-    Frames(3);                          // the load routine's own launch check runs now
+    Frames(3);                          // the load routine's own launch check has run
     EXPECT_EQ(ApplicationManager::datas().consecutiveDaysLaunches(), 5u);
 }
+INSTANTIATE_TEST_SUITE_P(Frames, ResumeOrderTest, ::testing::Values(0, 1));
 
 TEST_F(AppTest, PauseStoresTheQuitTimeAndSavesAtOnce) {
     Launch(Utc(2026, 9, 9));
