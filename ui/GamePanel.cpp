@@ -309,8 +309,21 @@ void GamePanel::FadeTop(float to, float duration) {
     m_topFade = UiFactory::FadeGroup(*g, to, duration);
 }
 
-void GamePanel::HideTopUI() { FadeTop(0.f, 0.3f); }
-void GamePanel::OnRetry() { FadeTop(1.f, 0.3f); }
+void GamePanel::HideTopUI() {
+    FadeTop(0.f, 0.3f);
+    // The race's own coin count leaves too: the wallet takes its corner on the result screens.
+    if (eng::CanvasGroup* g = m_levelCurrencyGroup) {
+        m_currencyFade.Kill();
+        m_currencyFade = UiFactory::FadeGroup(*g, 0.f, 0.3f);
+    }
+}
+void GamePanel::OnRetry() {
+    FadeTop(1.f, 0.3f);
+    if (eng::CanvasGroup* g = m_levelCurrencyGroup) {
+        m_currencyFade.Kill();
+        m_currencyFade = UiFactory::FadeGroup(*g, 1.f, 0.3f);
+    }
+}
 
 bool GamePanel::tutoShown() const { return m_tutoUICanvasGroup && m_tutoUICanvasGroup->alpha > 0.5f; }
 

@@ -408,10 +408,20 @@ eng::Routine MainPanel::ClickDelayRoutine() {
     }
     co_await eng::NextFrame();
     SetCanClick(true);
-    if (m_playerNameplate) {
+    co_await NameplateOnTheCar();
+}
+
+eng::Routine MainPanel::NameplateOnTheCar() {
+    if (!m_playerNameplate) co_return;
+    // The level behind the menu may still be building: the nameplate waits for its car.
+    for (int frame = 0; frame < kNameplateWaitFrames; ++frame) {
         GameManager* g = gm();
         Level* level = g ? g->currentLevel.get() : nullptr;
-        m_playerNameplate->Init(level ? level->vehicle.get() : nullptr);
+        if (level && level->vehicle && !g->loading()) {
+            m_playerNameplate->Init(level->vehicle.get());
+            co_return;
+        }
+        co_await eng::NextFrame();
     }
 }
 
@@ -470,11 +480,7 @@ eng::Routine MainPanel::CeremonyRoutine(bool garage) {
     if (ApplicationManager::isInitialized()) Singleton<SoundManager>::Instance()->PlaySfx("Pop up");
     if (fx) fx->SetActive(false);
     SetCanClick(true);
-    if (m_playerNameplate) {
-        GameManager* g = gm();
-        Level* level = g ? g->currentLevel.get() : nullptr;
-        m_playerNameplate->Init(level ? level->vehicle.get() : nullptr);
-    }
+    co_await NameplateOnTheCar();
 }
 
 void MainPanel::OnClosePopupUnlockGarage() {

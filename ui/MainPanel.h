@@ -136,6 +136,8 @@ private:
     void OpenScreen(const char* panelClass, const char* title);
     void OfferDailyGift();
     eng::Routine ClickDelayRoutine();
+    eng::Routine NameplateOnTheCar();
+    static constexpr int kNameplateWaitFrames = 600;
     eng::Routine CeremonyRoutine(bool garage);
 
     eng::Ref<GameManager> m_gm;

@@ -215,7 +215,7 @@ WinPanel* WinPanel::Build(Object* canvas) {
     const UiStyle& st = UiStyle::Get();
     Object* root = UiFactory::MakeStretched("WinPanel", canvas);
     root->SetActive(false);
-    AddImage(root, eng::Color(0.f, 0.f, 0.f, 0.35f));
+    AddImage(root, eng::Color(0.f, 0.f, 0.f, 0.55f));
     auto* p = root->AddComponent<WinPanel>();
 
     p->m_burst = MakeRect("Burst", root, {0.5f, 1.f}, {0.5f, 1.f}, {520.f, 520.f}, {0.f, -190.f});
@@ -562,7 +562,7 @@ WinPopup* WinPopup::Build(Object* canvas) {
     Object* reward = MakeRect("Reward", box, {0.5f, 1.f}, {0.5f, 1.f}, {600.f, 80.f}, {0.f, -300.f});
     p->m_rewardText = AddText(reward, "", 56.f, st.text, true);
 
-    Object* gauge = MakeRect("Gauge", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {760.f, 170.f}, {0.f, 40.f});
+    Object* gauge = MakeRect("Gauge", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {760.f, 170.f}, {0.f, -5.f});
     p->m_gaugeUnlockParent = gauge;
     Object* filling = MakeRect("FillingTitle", gauge, {0.f, 1.f}, {1.f, 1.f}, {0.f, 60.f}, {0.f, -30.f});
     AddText(filling, "NEXT ITEM", 46.f, st.text, true);
