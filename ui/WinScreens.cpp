@@ -217,6 +217,7 @@ WinPanel* WinPanel::Build(Object* canvas) {
     root->SetActive(false);
     AddImage(root, eng::Color(0.f, 0.f, 0.f, 0.55f));
     auto* p = root->AddComponent<WinPanel>();
+    p->m_group = root->AddComponent<eng::CanvasGroup>();
 
     p->m_burst = MakeRect("Burst", root, {0.5f, 1.f}, {0.5f, 1.f}, {520.f, 520.f}, {0.f, -190.f});
     AddText(p->m_burst, eng::Icons::Star, 520.f, eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.25f), true);
@@ -358,9 +359,15 @@ void WinPanel::OnEnable() {
 
 eng::Routine WinPanel::ShowClip(bool podium) {
     if (podium) {
+        // The podium plays under a clear screen; the panel comes in once it has.
+        if (m_group) m_group->alpha = 0.f;
         bool done = false;
         PodiumPrelude(gm(), [&done] { done = true; });
         while (!done) co_await eng::NextFrame();
+    }
+    if (m_group) {
+        m_groupFade.Kill();
+        m_groupFade = UiFactory::FadeGroup(*m_group, 1.f, podium ? 0.3f : 0.f);
     }
     // The title lands with a burst behind it, then the gauge fills.
     if (m_title) eng::Tweens::Scale(m_title->transform(), 1.f, 0.45f).SetEase(eng::Ease::OutBack);
@@ -555,6 +562,7 @@ WinPopup* WinPopup::Build(Object* canvas) {
     Object* box = MakeRect("Box", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {1100.f, 900.f});
     AddImage(box, st.panel, st.popupRadius);
     auto* p = root->AddComponent<WinPopup>();
+    p->m_group = root->AddComponent<eng::CanvasGroup>();
     p->m_box = box;
     Object* title = MakeRect("Title", box, {0.5f, 1.f}, {0.5f, 1.f}, {1000.f, 230.f}, {0.f, -150.f});
     p->m_titleTMP = AddText(title, "LEVEL\nCLEAR", 100.f, st.gold, true);
@@ -668,9 +676,14 @@ void WinPopup::OnEnable() {
 eng::Routine WinPopup::ShowClip(bool podium) {
     if (podium) {
         // The podium plays under a clear screen: the popup's dim and box wait for it.
+        if (m_group) m_group->alpha = 0.f;
         bool done = false;
         PodiumPrelude(gm(), [&done] { done = true; });
         while (!done) co_await eng::NextFrame();
+    }
+    if (m_group) {
+        m_groupFade.Kill();
+        m_groupFade = UiFactory::FadeGroup(*m_group, 1.f, podium ? 0.3f : 0.f);
     }
     if (m_box) eng::Tweens::Scale(m_box->transform(), 1.f, 0.45f).SetEase(eng::Ease::OutBack);
     co_await eng::WaitSeconds(0.5);

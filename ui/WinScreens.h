@@ -109,7 +109,8 @@ private:
     eng::Routine AutoCollect();
     eng::Ref<GameManager> m_gm;
     eng::RoutineHandle m_show, m_delay, m_collect, m_auto;
-    eng::Tween m_needleTween;
+    eng::Tween m_needleTween, m_groupFade;
+    eng::CanvasGroup* m_group = nullptr;
     eng::ListenerId m_gaugeListener = 0;
     bool m_tournament = false, m_gaugeShown = false, m_collecting = false, m_closing = false;
 };
@@ -161,5 +162,7 @@ private:
     eng::Routine AutoCollect();
     eng::Ref<GameManager> m_gm;
     eng::RoutineHandle m_show, m_delay, m_collect, m_auto;
+    eng::Tween m_groupFade;
+    eng::CanvasGroup* m_group = nullptr;
     bool m_tournament = false, m_gaugeShown = false, m_collecting = false, m_leaving = false;
 };
