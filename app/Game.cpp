@@ -26,6 +26,7 @@
 #include "race/RaceRun.h"
 #include "sandbox/SandboxScene.h"
 #include "services/MDRemoteConfig.h"
+#include "services/MDSettings.h"
 #include "track/TrackView.h"
 
 namespace {
@@ -86,6 +87,8 @@ int RunGame(const GameOptions& opt) {
             return 2;
         }
     }
+
+    if (!opt.apiUrl.empty()) MDPublisherSettings::SetApiUrl(opt.apiUrl);
 
     GameSharedData shared;
     std::string error;

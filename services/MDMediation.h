@@ -9,10 +9,16 @@
 #include <functional>
 #include <string>
 
+#include <engine/Event.h>
+
 class MDMediation {
 public:
     // (status, argument text, argument integer); the arguments are the caller's, handed back.
     using ShowCallback = std::function<void(const std::string& status, const std::string& argString, int argInt)>;
+
+    // Raised when consent has finished: the ad providers start on it.
+    static inline eng::Event<> Initialisation;
+    static void Init() { Initialisation.Raise(); }
 
     static bool IsSdkInitialized();
     static bool IsRewardedVideoLoaded();
