@@ -96,6 +96,7 @@ void NewGDPR::InitializeCallbacks() {
 
 void NewGDPR::OnAwake() {
     Object* canvas = md_gdpr::MakeCanvas(&object(), "ConsentCanvas");
+    m_canvas = canvas;
     GPDR = Root(canvas);
     Object* box = Panel(GPDR, "Box", {1300, 760});
     Label(box, "Title", "Your privacy", {1200, 100}, {0, 290}, 76.f);
@@ -127,6 +128,7 @@ void NewGDPR::OnAwake() {
         backButton->object().SetActive(false);
     });
     GPDR->SetActive(false);
+    m_canvas->SetActive(false);  // an idle canvas still costs its pass every frame
 }
 
 void NewGDPR::Initialize() {
@@ -145,14 +147,16 @@ void NewGDPR::ShowPopup() {
         SettingPanel->SetActive(false);
         backButton->object().SetActive(false);
     }
+    m_canvas->SetActive(true);
     GPDR->SetActive(true);
 }
 
-bool NewGDPR::isShowing() const { return GPDR && GPDR->activeSelf(); }
+bool NewGDPR::isShowing() const { return GPDR && GPDR->activeInHierarchy(); }
 
 void NewGDPR::GDPRAnswered(bool answer) {
     if (!GPDR->activeSelf()) return;  // a second tap in the same frame
     GPDR->SetActive(false);
+    m_canvas->SetActive(false);
     md_gdpr::Answer(answer, true, [this](const std::string& m) { Log(m); }, [this](const std::string& m) { LogError(m); });
 }
 

@@ -56,6 +56,9 @@ public:
     void ShowPopup();
     void GDPRAnswered(bool answer);
     bool isShowing() const;
+
+private:
+    eng::Object* m_canvas = nullptr;
 };
 
 class MDCustomGDPR : public MDModuleChild<MDCustomGDPR> {

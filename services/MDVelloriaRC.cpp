@@ -121,6 +121,15 @@ void MDVelloriaRC::FetchVariables(MDRemoteConfig::FetchCallback callback) {
     });
 }
 
+namespace {
+// One plain line with the values the game is about to read (keys and values only, no identifiers).
+void LogValues() {
+    std::string line;
+    for (const auto& [k, v] : MDRemoteConfig::ValuesDictionary()) line += (line.empty() ? "" : ", ") + k + "=" + v.ToString();
+    eng::LogInfo("[Remote Config] Values: ", line);
+}
+}  // namespace
+
 void MDVelloriaRC::OnAnswer(const std::string& body, MDRemoteConfig::FetchCallback& callback) {
     ReadCache();
     if (!ReadAnswer(body)) {
@@ -136,6 +145,7 @@ void MDVelloriaRC::OnAnswer(const std::string& body, MDRemoteConfig::FetchCallba
     ApplyCache();
     WriteCache();
     eng::LogInfo("[Remote Config] Fetch OK");
+    LogValues();
     if (callback) callback();
 }
 
@@ -144,6 +154,7 @@ void MDVelloriaRC::OnFailure(const std::string& why, MDRemoteConfig::FetchCallba
     LogWarning(why);
     ReadCache();
     ApplyCache();
+    LogValues();
     if (callback) callback();
 }
 

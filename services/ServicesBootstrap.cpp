@@ -1,5 +1,8 @@
 #include "services/ServicesBootstrap.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <engine/Files.h>
 #include <engine/Object.h>
 
@@ -52,6 +55,9 @@ T* Module(const char* name) {
 }  // namespace
 
 void InstallPublisherModules(const PublisherModulesOptions& options) {
+    // RIDGE_SERVICES=0 starts the game without them (start-up comparisons); the facades' built-in
+    // stand-ins answer instead.
+    if (const char* off = std::getenv("RIDGE_SERVICES"); off && std::string(off) == "0") return;
     MDGDPRMode::provider = options.gdprMode;
     // The providers write the event log from now on; the facade's own recorder steps aside.
     MDAnalytics::SetRecorderEnabled(false);
