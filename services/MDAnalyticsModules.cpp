@@ -9,6 +9,7 @@
 
 #include "services/MDEventLog.h"
 #include "services/MDHttp.h"
+#include "services/MDMMP.h"
 #include "services/MDSignature.h"
 
 using nlohmann::json;
@@ -24,6 +25,24 @@ void MDAnalyticsManager::InitializeCallbacks() {
 }
 
 // ---- Firebase stand-in ----
+
+void MDFireBase::InitializeCallbacks() {
+    MDAnalyticsAbstract<MDFireBase>::InitializeCallbacks();
+    if (_revenueSubscribed) {
+        LogWarning("Ignoring duplicate adjust max subscription");
+        return;
+    }
+    _revenueSubscribed = true;
+    MDSubscribeRevenue(*this, [this](const std::string& f, const MDAdImpression& imp) { OnRevenue(f, imp); });
+}
+
+void MDFireBase::OnRevenue(const std::string& format, const MDAdImpression& imp) {
+    if (!Ready()) return;
+    MDEventLog::Append("FireBase", "LogEvent",
+                       {{"name", "ad_impression"},
+                        {"params", {{"ad_platform", "AppLovin"}, {"ad_source", imp.networkName}, {"ad_unit_name", imp.adUnitIdentifier},
+                                    {"ad_format", format}, {"currency", "USD"}, {"value", imp.revenue}}}});
+}
 
 void MDFireBase::Initialize() {
     if (isInit) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/MDAnalytics.h"
+#include "services/MDMediation.h"
 #include "services/MDModule.h"
 
 std::string MDFieldsText(const MDAnalytics::Fields& fields);
@@ -54,11 +55,14 @@ class MDFireBase : public MDAnalyticsAbstract<MDFireBase> {
 public:
     std::string ModuleName() const override { return "FireBase"; }
     eng::Color LogColor() const override { return MDDebugSettings::Colour("Firebase"); }
+    static inline bool _revenueSubscribed = false;  // once per run
+    void InitializeCallbacks() override;
     void Initialize() override;
     void ProgressionEvent(LevelStatus, const std::string&, const std::string&, int) override;
     void DesignEventSimple(const std::string&, float) override;
     void DesignEventDictio(const std::string&, const MDAnalytics::Fields&, float) override;
     void AdEvent(AdAction, AdType, const std::string&, const std::string&) override;
+    void OnRevenue(const std::string& format, const MDAdImpression& impression);
 
 private:
     bool Ready() const;

@@ -17,7 +17,15 @@ void MDAdjust::InitializeCallbacks() {
     Subscribe(MDMMP::Initialisation, [this] { Initialize(); });
 }
 
-void MDAdjust::OnAwake() { UpdateCounters(); }
+void MDAdjust::OnAwake() {
+    UpdateCounters();
+    if (_subscribed) {
+        Log("Ignoring duplicate adjust max subscription");
+        return;
+    }
+    _subscribed = true;
+    MDSubscribeRevenue(*this, [this](const std::string& format, const MDAdImpression& imp) { OnRevenue(format, imp); });
+}
 
 namespace {
 int WholeDaysSince(const std::string& key, std::int64_t now) {

@@ -5,6 +5,7 @@
 
 #include <engine/Event.h>
 
+#include "services/MDMediation.h"
 #include "services/MDModule.h"
 
 class MDMMP {
@@ -15,6 +16,19 @@ public:
     }
 };
 
+// Subscribes `fn(format, impression)` to the six revenue events of the mediation facade.
+template <class Module, class F>
+void MDSubscribeRevenue(Module& m, F fn) {
+    const std::pair<eng::Event<const MDAdImpression&>*, const char*> events[] = {
+        {&MDMediation::onInterstitialAdRevenuePaid, "INTER"},   {&MDMediation::onBannerAdRevenuePaid, "BANNER"},
+        {&MDMediation::onRewardedAdRevenuePaid, "REWARDED"},    {&MDMediation::onCrossPromoAdRevenuePaid, "XPROMO"},
+        {&MDMediation::onMRecAdRevenuePaid, "MREC"},            {&MDMediation::onRewardedInterstitialAdRevenuePaid, "REWARDED_INTER"}};
+    for (const auto& [ev, format] : events) {
+        const std::string f = format;
+        m.SubscribeTo(*ev, [fn, f](const MDAdImpression& imp) { fn(f, imp); });
+    }
+}
+
 class MDMMPManager : public MDModuleMain<MDMMPManager> {
 public:
     std::string ModuleName() const override { return "MMP"; }
@@ -24,13 +38,6 @@ public:
     void Initialize() override { MDMMP::Init(); }
 };
 
-// One ad impression with revenue, as the mediation SDK reports it.
-struct MDAdImpression {
-    std::string networkName;
-    std::string adUnitIdentifier;
-    std::string placement;
-    double revenue = 0.0;
-};
 
 class MDAdjust : public MDModuleChild<MDAdjust> {
 public:
@@ -38,6 +45,7 @@ public:
     int daysSinceLastConnection = 0;
     int nbSessionToday = 0;
     int nbRV = 0;
+    static inline bool _subscribed = false;  // the revenue events, once per run
 
     std::string ModuleName() const override { return "Adjust"; }
     eng::Color LogColor() const override { return MDDebugSettings::Colour("Adjust"); }

@@ -77,6 +77,12 @@ public:
 
     bool isDuplicate() const { return m_duplicate; }
 
+    // Subscriptions end with the module.
+    template <class... A, class F>
+    void SubscribeTo(eng::Event<A...>& ev, F&& fn) {
+        Subscribe(ev, std::forward<F>(fn));
+    }
+
 protected:
     // Subscriptions end with the module.
     template <class... A, class F>

@@ -98,6 +98,8 @@ void ResetPublisherServices() {
     MDNotification::Reset();
     MDRemoteConfig::Reset();
     MDFireBase::isInit = false;
+    MDFireBase::_revenueSubscribed = false;
+    MDAdjust::_subscribed = false;
     MDGameAnalytics::isInit = false;
     MDAPIManager::isInit = false;
     MDVelloriaRC::isInit = false;

@@ -13,6 +13,7 @@
 #include "services/MDAnalytics.h"
 #include "services/MDAnalyticsModules.h"
 #include "services/MDMMP.h"
+#include "services/MDMediation.h"
 #include "services/MDNotification.h"
 #include "services/MDSignature.h"
 
@@ -156,7 +157,13 @@ TEST_F(Analytics, AttributionCountsRetentionDaysOnceAndRewardedMilestones) {
 
     // Rewarded revenue, 5th time: rewarded token, then the first milestone, then the revenue record.
     adj = MDAdjust::Instance();
-    for (int i = 0; i < 4; ++i) adj->OnRevenue("REWARDED", {"net", "unit", "garage", 0.01});
+    Frames(1);
+    for (int i = 0; i < 4; ++i) MDMediation::onRewardedAdRevenuePaid.Raise({"net", "unit", "garage", 0.01});
+    EXPECT_EQ(adj->nbRV, 4) << "the mediation revenue events reach attribution";
+    bool firebaseSawIt = false;
+    for (const auto& l : MDEventLog::Lines())
+        firebaseSawIt = firebaseSawIt || (l.find("\"ad_impression\"") != std::string::npos && l.find("\"REWARDED\"") != std::string::npos);
+    EXPECT_TRUE(firebaseSawIt);
     MDEventLog::Clear();
     adj->OnRevenue("REWARDED", {"net", "unit", "garage", 0.01});
     ASSERT_EQ(MDEventLog::Lines().size(), 3u);

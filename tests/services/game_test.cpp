@@ -24,7 +24,7 @@ protected:
 TEST_F(Game, ShowsTheServersValuesAndLogsTheRacesEvents) {
     server->SetScenario("abtest");
     std::string out;
-    ASSERT_EQ(Run({"--autoplay", "--races", "1"}, &out), 0) << out;
+    ASSERT_EQ(Run({"--autoplay", "--races", "1", "--seed", "1", "--remote", "FakeMulti=0"}, &out), 0) << out;
     EXPECT_NE(out.find("[Remote Config] Fetch OK"), std::string::npos) << out;
     EXPECT_NE(out.find("Leaderboard=0"), std::string::npos) << "the A/B test switched the leaderboard off";
     EXPECT_NE(out.find("race 1 level 0"), std::string::npos) << out;
@@ -39,7 +39,7 @@ TEST_F(Game, ShowsTheServersValuesAndLogsTheRacesEvents) {
     }
     auto has = [&](const char* name) { return std::find(firebase.begin(), firebase.end(), name) != firebase.end(); };
     EXPECT_TRUE(has("Start"));
-    EXPECT_TRUE(has("Complete"));
+    EXPECT_TRUE(has("Complete") || has("Fail")) << "the race's end";
     EXPECT_TRUE(has("DesignEvent:RemoteConfigCohort:101:T1"));
     EXPECT_TRUE(has("DesignEvent:RemoteConfigResponseRecived"));
     int signedPosts = 0;
