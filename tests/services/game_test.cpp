@@ -59,3 +59,16 @@ TEST_F(Game, EveryServerFailureStillOpensTheMenu) {
         EXPECT_LT(s, 6.0) << scenario << ": a stalled server costs at most the request timeout";
     }
 }
+
+TEST(GameApiFlag, NeedsAUrl) {
+    struct Case { std::vector<std::string> args; };
+    const Case cases[] = {{{"--api"}}, {{"--api", "127.0.0.1:80"}}, {{"--api", ""}}};
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(ridge::test::RunGame(c.args, &out), 2) << out;
+        EXPECT_NE(out.find("--api needs a URL"), std::string::npos) << out;
+    }
+    std::string help;
+    ridge::test::RunGame({"--help"}, &help);
+    EXPECT_NE(help.find("--api URL"), std::string::npos);
+}
