@@ -13,6 +13,7 @@
 #include <engine/Log.h>
 #include <engine/Platform.h>
 #include <engine/Prefs.h>
+#include <engine/input/Input.h>
 #include <engine/render/Screen.h>
 #include <engine/tween/Tween.h>
 
@@ -30,6 +31,7 @@ protected:
     void SetUp() override {
         eng::Log::SetConsole(false);
         eng::Screen::SetSize(1920, 1080);
+        eng::Input::Reset();
         eng::Files::SetPersistentDataPath(dir->path());
         eng::Files::SetAssetsPath(RIDGE_SOURCE_DATA_DIR);
         eng::Prefs::Reload();

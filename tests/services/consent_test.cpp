@@ -1,6 +1,8 @@
 // The consent flow over the loopback location service: who sees the popup, what is remembered.
 #include <engine/Object.h>
 #include <engine/Prefs.h>
+#include <engine/input/Input.h>
+#include <engine/ui/RectTransform.h>
 
 #include "ServicesFixture.h"
 #include "services/MDGDPR.h"
@@ -44,6 +46,29 @@ TEST_F(Consent, FirstLaunchInFranceShowsThePopupAndRemembersTheAnswer) {
     EXPECT_FALSE(Popup()->isShowing());
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(log.Contains("[MD VL GDPR] GDPR already responded - Accepted : True"));
+}
+
+TEST_F(Consent, ATapOnPlayAnswersAndThePopupTakesTheTouchesMeanwhile) {
+    server->SetLocation("FR", "IDF");
+    LaunchAndSettle();
+    ASSERT_TRUE(Popup()->isShowing());
+    auto centre = [](const eng::Object* o) {
+        glm::vec2 c[4];
+        o->GetComponent<eng::RectTransform>()->GetScreenCorners(c);
+        return (c[0] + c[2]) * 0.5f;
+    };
+    auto tap = [&](glm::vec2 p) {
+        eng::Input::InjectTouch(3, eng::TouchPhase::Began, p);
+        Frames(1);
+        eng::Input::InjectTouch(3, eng::TouchPhase::Ended, p);
+        Frames(2);
+    };
+    tap({40.f, 40.f});  // outside the box: the dimmed root takes it, nothing answers
+    EXPECT_TRUE(Popup()->isShowing());
+    tap(centre(&Popup()->playButton->object()));
+    EXPECT_FALSE(Popup()->isShowing());
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(eng::Prefs::GetInt("hasGdprConsent"), 1);
 }
 
 TEST_F(Consent, ThePopupFollowsTheLocationAndFailsClosed) {

@@ -47,16 +47,17 @@ TEST_F(Game, ShowsTheServersValuesAndLogsTheRacesEvents) {
     EXPECT_GE(signedPosts, 4) << "ga_user, Start, Complete and the design events";
 }
 
-TEST_F(Game, EveryServerFailureStillOpensTheMenu) {
+TEST_F(Game, EveryServerFailureLeavesAPlayableGame) {
     for (const char* scenario : {"error500", "malformed", "expired-abtest", "unknown-keys", "stall"}) {
         server->SetScenario(scenario);
         server->stallSeconds = 8.0;
         std::string out;
         const auto t0 = std::chrono::steady_clock::now();
-        ASSERT_EQ(Run({"--quit-on-ready"}, &out), 0) << scenario << "\n" << out;
+        ASSERT_EQ(Run({"--autoplay", "--races", "1", "--seed", "1", "--remote", "FakeMulti=0"}, &out), 0) << scenario << "\n" << out;
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_NE(out.find("MainScene ready"), std::string::npos) << scenario << "\n" << out;
-        EXPECT_LT(s, 6.0) << scenario << ": a stalled server costs at most the request timeout";
+        EXPECT_NE(out.find("race 1 level "), std::string::npos) << scenario << ": the race is played\n" << out;
+        EXPECT_LT(s, 8.0) << scenario << ": a stalled server costs at most the request timeout";
     }
 }
 
