@@ -29,6 +29,7 @@
 #include "race/RaceRun.h"
 #include "sandbox/SandboxScene.h"
 #include "services/MDRemoteConfig.h"
+#include "services/MDSettings.h"
 #include "track/TrackView.h"
 #include "ui/AUIManager.h"
 #include "ui/Screens.h"
@@ -108,6 +109,8 @@ int RunGame(const GameOptions& opt) {
             return 2;
         }
     }
+
+    if (!opt.apiUrl.empty()) MDPublisherSettings::SetApiUrl(opt.apiUrl);
 
     GameSharedData shared;
     std::string error;

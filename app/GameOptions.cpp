@@ -25,6 +25,7 @@ std::string GameUsage() {
            "  --log FILE          also write the log to FILE\n"
            "  --seed S            seed every random choice (a whole number)\n"
            "  --remote KEY=VALUE  set a remote-configuration value (repeatable)\n"
+           "  --api URL           the publisher API server (https, or http on 127.0.0.1)\n"
            "  --autoplay          drive every race automatically (touch held, a rule of its own for flips)\n"
            "  --races N           play N races back to back, then quit\n"
            "  --level K           start at campaign level index K\n"
@@ -95,6 +96,8 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
             auto [p, ec] = value(v) ? std::from_chars(v.data(), v.data() + v.size(), seed) : std::from_chars_result{nullptr, std::errc::invalid_argument};
             if (ec != std::errc() || p != v.data() + v.size()) return Fail("--seed needs a whole number");
             o.seed = seed;
+        } else if (a == "--api") {
+            if (!value(o.apiUrl) || o.apiUrl.find("://") == std::string::npos) return Fail("--api needs a URL");
         } else if (a == "--remote") {
             if (!value(v) || v.find('=') == std::string::npos || v.front() == '=') return Fail("--remote needs KEY=VALUE");
             o.remote.push_back(v);

@@ -18,6 +18,7 @@ struct GameOptions {
     std::string screenshot;   // PNG of the last frame
     std::string logFile;
     std::optional<std::uint64_t> seed;  // seeds every random choice
+    std::string apiUrl;                  // the publisher API server; default: the shipped settings
     std::vector<std::string> remote;     // KEY=VALUE remote-configuration values, as if the server sent them
     bool autoplay = false;      // hold the touch from the start of each race, tap to start
     int races = 0;              // play this many races back to back, then quit

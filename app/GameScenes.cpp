@@ -20,6 +20,7 @@
 #include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
 #include "race/GameManager.h"
+#include "services/ServicesBootstrap.h"
 #include "race/opponents/OpponentTemplates.h"
 #include "track/effects/FXManager.h"
 #include "ui/AUIManager.h"
@@ -48,6 +49,8 @@ void BuildInitScene(GameSharedData& shared) {
     Object* app = Object::Create("ApplicationManager");
     app->AddComponent<ApplicationManager>(
         ApplicationManager::SharedData{shared.config.get(), shared.assets.get(), shared.datas.get()});
+    // Created with the application manager, so the remote-config provider is in place when it starts.
+    InstallPublisherModules({[&shared] { return shared.config->application.GDPR; }});
 
     Object* canvas = UiFactory::MakeCanvas("LoadingCanvas", 100);
     Object* bg = UiFactory::MakeRect("Background", canvas, {0, 0}, {1, 1}, {0, 0});

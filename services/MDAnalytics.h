@@ -1,8 +1,9 @@
 #pragma once
 // Facade of the analytics services: the only way game code sends progression, design and ad events.
-// Each operation raises its event when it has a subscriber. Until the analytics providers are linked, a
-// recording provider subscribes on first use: it writes every event to the log and appends it as one
-// JSON line to "analytics.jsonl" in the persistent data folder.
+// Each operation raises its event when it has a subscriber. The analytics modules (MDAnalyticsModules.h)
+// are the providers of a game run; without them (tests, RIDGE_SERVICES=0) a recording provider
+// subscribes on first use: it writes every event to the log and appends it as one JSON line to
+// "analytics.jsonl" in the persistent data folder.
 #include <cstddef>
 #include <map>
 #include <string>

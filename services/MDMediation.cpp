@@ -59,7 +59,11 @@ void StandInVideo::Finish(bool watched) {
     if (m_done) return;
     m_done = true;
     if (S().showing.get() == this) S().showing = {};
-    if (watched) MDAnalytics::NewAdEvent(AdAction::RewardReceived, AdType::RewardedVideo, "StandIn", placement);
+    if (watched) {
+        MDAnalytics::NewAdEvent(AdAction::RewardReceived, AdType::RewardedVideo, "StandIn", placement);
+        // The placeholder earns nothing, but the attribution counters see a rewarded impression.
+        MDMediation::onRewardedAdRevenuePaid.Raise({"StandIn", "standin-rewarded", placement, 0.0});
+    }
     MDMediation::ShowCallback cb = std::move(callback);
     callback = nullptr;
     if (!IsDestroyed()) eng::Object::Destroy(&object());

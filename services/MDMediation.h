@@ -9,10 +9,28 @@
 #include <functional>
 #include <string>
 
+#include <engine/Event.h>
+
+// One ad impression with revenue, as the mediation SDK reports it.
+struct MDAdImpression {
+    std::string networkName;
+    std::string adUnitIdentifier;
+    std::string placement;
+    double revenue = 0.0;
+};
+
 class MDMediation {
 public:
+    // Revenue of each ad format, for the analytics and attribution providers.
+    static inline eng::Event<const MDAdImpression&> onInterstitialAdRevenuePaid, onBannerAdRevenuePaid,
+        onRewardedAdRevenuePaid, onCrossPromoAdRevenuePaid, onMRecAdRevenuePaid, onRewardedInterstitialAdRevenuePaid;
+
     // (status, argument text, argument integer); the arguments are the caller's, handed back.
     using ShowCallback = std::function<void(const std::string& status, const std::string& argString, int argInt)>;
+
+    // Raised when consent has finished: the ad providers start on it.
+    static inline eng::Event<> Initialisation;
+    static void Init() { Initialisation.Raise(); }
 
     static bool IsSdkInitialized();
     static bool IsRewardedVideoLoaded();
