@@ -32,7 +32,9 @@
 #include "services/MDSettings.h"
 #include "track/TrackView.h"
 #include "ui/AUIManager.h"
+#include "ui/PushButton.h"
 #include "ui/Screens.h"
+#include "services/MDGDPR.h"
 
 namespace {
 eng::DisplayMode ToDisplayMode(RenderMode m) {
@@ -49,6 +51,19 @@ constexpr const char* kSourceData = RIDGE_SOURCE_DATA_DIR;
 #else
 constexpr const char* kSourceData = "";
 #endif
+// Unattended runs (the autopilot, a named screen) answer the first launch's consent question the way a
+// tap on its play button does, so what they show or play is not covered by it. True once answered or
+// once nobody asks.
+bool AnswerConsentIfAsked(int frame) {
+    NewGDPR* consent = NewGDPR::Instance();
+    if (consent && consent->isShowing() && consent->playButton) {
+        eng::LogInfo("Unattended run: the consent question is answered with play");
+        consent->playButton->InvokeOnClick();
+        return true;
+    }
+    return frame > 600;
+}
+
 // The named screen opens once the level behind the main menu is built (true once it did).
 bool OpenScreenWhenBuilt(const std::string& name) {
     auto* scene = dynamic_cast<MainSceneManager*>(ApplicationManager::currentSceneManager);
@@ -167,7 +182,9 @@ int RunGame(const GameOptions& opt) {
     int frames = 0;
     auto last = Clock::now();
     bool screenOpened = opt.screen.empty();
+    bool consentHandled = !(opt.autoplay || (!opt.screen.empty() && opt.screen != "consent"));
     while (!engine.quitRequested()) {
+        if (!consentHandled && frames % 5 == 0) consentHandled = AnswerConsentIfAsked(frames);
         if (!screenOpened && ready) screenOpened = OpenScreenWhenBuilt(opt.screen);
         eng::PlatformEvents ev;
         display->PumpEvents(ev);

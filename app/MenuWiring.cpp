@@ -94,6 +94,8 @@ void RegisterMenuScreens() {
         auto* popup = ui.OpenPopup<ItemUnlockPopup>();
         popup->Init(ClaimType::Shop, *item, &ui, false);
     });
+    // The first launch's consent question shows by itself on a fresh data folder; the name keeps it up.
+    screens::Register("consent", [](MainSceneUIManager&, GameManager&) {});
     screens::Register("unlockgarage", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockGaragePopup>(); });
     screens::Register("unlocktournament", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockTournamentPopup>(); });
 }
