@@ -166,7 +166,7 @@ float GamePanel::MarkerShare(float checkpointX, float vehicleX, float arrivalX) 
 }
 
 void GamePanel::Awake() {
-    AUIPanel::Awake();
+    AMenuPanel::Awake();
     m_endListener = GameManager::OnLevelEnd.Add([this](bool win) { OnLevelEnd(win); });
     m_endLevelListener = Level::OnEndLevel.Add([this] { HideTopUI(); });
     m_posListener = Level::OnUpdateCarPos.Add([this](float p, float o) { UpdateProgressionBar(p, o); });
@@ -176,7 +176,7 @@ void GamePanel::Awake() {
     m_startListener = GameManager::OnLevelStart.Add([this] {
         if (object().activeInHierarchy()) ShowForRace();
     });
-    if (m_restartBtn) m_homeListener = m_restartBtn->onClick.Add([this] { OnClickHomeButton(); });
+    ListenClick(m_restartBtn, [this] { OnClickHomeButton(); });
     if (m_topContainer) m_topContainerYPos = m_topContainer->anchoredPosition.y;
     if (m_carImagePos) m_baseImageLocalPos = m_carImagePos->anchoredPosition;
 }
@@ -188,8 +188,7 @@ void GamePanel::OnDestroy() {
     Level::OnCurrencyUpdate.Remove(m_currencyListener);
     Level::onRetry.Remove(m_retryListener);
     GameManager::OnLevelStart.Remove(m_startListener);
-    if (m_restartBtn) m_restartBtn->onClick.Remove(m_homeListener);
-    AUIPanel::OnDestroy();
+    AMenuPanel::OnDestroy();
 }
 
 void GamePanel::OnEnable() { ShowForRace(); }
@@ -362,7 +361,7 @@ eng::Routine GamePanel::TutoRoutine(float firstWait) {
 }
 
 void GamePanel::OnClickHomeButton() {
-    if (m_levelIsFinished) return;
+    if (m_levelIsFinished || !CanClick()) return;
     GameManager* g = gm();
     if (!g) return;
     g->StopOnGoingLevel();

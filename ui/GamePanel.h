@@ -13,7 +13,7 @@
 #include <engine/math/KeyedCurve.h>
 #include <engine/tween/Tween.h>
 
-#include "ui/AUIPanel.h"
+#include "ui/MenuElement.h"
 
 class GameAssets;
 class GameConfig;
@@ -27,7 +27,7 @@ class RectTransform;
 class Text;
 }  // namespace eng
 
-class GamePanel : public AUIPanel {
+class GamePanel : public AMenuPanel {
 public:
     static constexpr float kTopSlide = 500.f;     // canvas units above its home height
     static constexpr float kTutoIdleSeconds = 6.f;
@@ -106,5 +106,5 @@ private:
     eng::RoutineHandle m_tutoRoutine, m_endRoutine;
     eng::Tween m_topFade, m_topSlide, m_currencyFade;
     eng::ListenerId m_endListener = 0, m_endLevelListener = 0, m_posListener = 0, m_currencyListener = 0,
-                    m_retryListener = 0, m_homeListener = 0, m_startListener = 0;
+                    m_retryListener = 0, m_startListener = 0;
 };
