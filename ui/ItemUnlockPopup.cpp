@@ -78,9 +78,7 @@ void ItemUnlockPopup::Wire(ItemUnlockPopup* p, eng::Object* root) {
     p->m_icon = icon;
     p->m_itemName = nameText;
     p->m_claimReason = reasonText;
-    p->m_blockClickGO = UiFactory::MakeStretched("BlockClick", root);
-    UiFactory::AddImage(p->m_blockClickGO, eng::Colors::Clear);
-    p->m_blockClickGO->SetActive(false);
+    p->m_blockClickGO = UiFactory::MakeBlocker(root);
 }
 
 ItemUnlockPopup* ItemUnlockPopup::Build(eng::Object* canvas) {
@@ -108,12 +106,7 @@ void ItemUnlockPopup::OnEnable() {
     SetCanClick(true);
     if (m_autoEquipBtn) SetAutoEquip(true);
     if (m_loseItBtn) m_loseItBtn->object().SetActive(false);
-    if (m_box) {
-        eng::Transform& t = m_box->transform();
-        eng::Tweens::Kill(&t);
-        t.SetLocalScale(glm::vec3(0.7f));
-        eng::Tweens::Scale(t, 1.f, 0.35f).SetEase(eng::Ease::OutBack);
-    }
+    menu::PopIn(m_box, 0.7f);
     StopRoutine(m_auto);
     if (menu::Autopiloted()) m_auto = StartRoutine(AutoClaim());
 }

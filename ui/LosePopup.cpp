@@ -41,9 +41,7 @@ LosePopup* LosePopup::Build(eng::Object* canvas) {
     if (!p->m_RetryVIPBtn->m_texts.empty()) p->m_retryText = p->m_RetryVIPBtn->m_texts[0];
     p->m_homeBtn = UiFactory::MakeButton("LosePopup_HomeBtn", box, {0.5f, 0.f}, {360.f, 110.f}, {0.f, 110.f}, "HOME",
                                          eng::ColorFromHex("#3A4A5C"));
-    p->m_blockClickGO = UiFactory::MakeStretched("BlockClick", root);
-    UiFactory::AddImage(p->m_blockClickGO, eng::Colors::Clear);
-    p->m_blockClickGO->SetActive(false);
+    p->m_blockClickGO = UiFactory::MakeBlocker(root);
     return p;
 }
 
@@ -71,12 +69,7 @@ void LosePopup::OnEnable() {
     if (m_retryText) m_retryText->fontSize = level && level->checkpointSet ? 46.f : 72.f;
     if (m_reasonText)
         m_reasonText->text = level && level->lostToOpponent() ? "An opponent reached the finish first" : "Your car got stuck";
-    if (m_box) {
-        eng::Transform& t = m_box->transform();
-        eng::Tweens::Kill(&t);
-        t.SetLocalScale(glm::vec3(0.7f));
-        eng::Tweens::Scale(t, 1.f, 0.35f).SetEase(eng::Ease::OutBack);
-    }
+    menu::PopIn(m_box, 0.7f);
     StopRoutine(m_auto);
     if (menu::Autopiloted()) m_auto = StartRoutine(AutoLeave());
 }

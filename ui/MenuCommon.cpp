@@ -1,6 +1,8 @@
 #include "ui/MenuElement.h"
 
 #include <engine/Log.h>
+#include <engine/Transform.h>
+#include <engine/tween/Tween.h>
 
 #include "core/Random.h"
 #include "race/RaceRun.h"
@@ -19,6 +21,14 @@ void FadeThen(std::function<void()> inDark) {
         if (FXManager* f = FXManager::Instance) f->FadeOut();
     };
     fx->FadeIn();
+}
+
+void PopIn(eng::Object* box, float fromScale) {
+    if (!box) return;
+    eng::Transform& t = box->transform();
+    eng::Tweens::Kill(&t);
+    t.SetLocalScale(glm::vec3(fromScale));
+    eng::Tweens::Scale(t, 1.f, 0.35f).SetEase(eng::Ease::OutBack);
 }
 
 void ShowInformation(MainSceneUIManager& ui, const std::string& title, const std::string& message) {

@@ -21,6 +21,8 @@ namespace menu {
 // Runs `inDark` once the screen fade has covered the screen, then uncovers it. Without a fade (tests,
 // tools) `inDark` runs at once.
 void FadeThen(std::function<void()> inDark);
+// A popup's box grows in from `fromScale` with a small overshoot.
+void PopIn(eng::Object* box, float fromScale);
 // Opens the information popup with a title and a message; logs when the stack has none.
 void ShowInformation(MainSceneUIManager& ui, const std::string& title, const std::string& message);
 // The menus' own random draws (gifts, gauge items): drawing them never shifts the race's draws,

@@ -65,6 +65,13 @@ eng::Text* AddText(Object* o, const std::string& s, float size, eng::Color c, bo
     return t;
 }
 
+Object* MakeBlocker(Object* parent) {
+    Object* o = MakeStretched("BlockClick", parent);
+    AddImage(o, eng::Colors::Clear);  // takes the touches, draws nothing
+    o->SetActive(false);
+    return o;
+}
+
 PushButton* MakeButton(const std::string& name, Object* parent, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
                        const std::string& label, eng::Color background) {
     const UiStyle& st = UiStyle::Get();

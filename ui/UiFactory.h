@@ -36,6 +36,8 @@ eng::Image* AddImage(eng::Object* o, eng::Color c, float radius = 0.f);
 eng::Text* AddText(eng::Object* o, const std::string& text, float size, eng::Color c, bool bold = true);
 // A fade of the group's alpha, tied to the group's life.
 eng::Tween FadeGroup(eng::CanvasGroup& group, float to, float duration);
+// A full-screen click blocker over everything of `parent` built so far (hidden).
+eng::Object* MakeBlocker(eng::Object* parent);
 // A rounded button with a centred label; its object name is its analytics id.
 PushButton* MakeButton(const std::string& name, eng::Object* parent, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
                        const std::string& label, eng::Color background);

@@ -31,9 +31,7 @@ void AUnlockNoticePopup::Wire(AUnlockNoticePopup* p, eng::Object* root, const st
     eng::Object* box = &root->transform().GetChild(0)->object();
     p->m_box = box;
     p->m_okBtn = UiFactory::MakeButton(okName, box, {0.5f, 0.f}, {420.f, st.buttonHeight}, {0.f, 120.f}, "OK", st.success);
-    p->m_blockClickGO = UiFactory::MakeStretched("BlockClick", root);
-    UiFactory::AddImage(p->m_blockClickGO, eng::Colors::Clear);
-    p->m_blockClickGO->SetActive(false);
+    p->m_blockClickGO = UiFactory::MakeBlocker(root);
 }
 
 void AUnlockNoticePopup::Awake() {
@@ -44,12 +42,7 @@ void AUnlockNoticePopup::Awake() {
 void AUnlockNoticePopup::OnEnable() {
     AMenuClosablePopup::OnEnable();
     SetCanClick(true);
-    if (m_box) {
-        eng::Transform& t = m_box->transform();
-        eng::Tweens::Kill(&t);
-        t.SetLocalScale(glm::vec3(0.6f));
-        eng::Tweens::Scale(t, 1.f, 0.35f).SetEase(eng::Ease::OutBack);
-    }
+    menu::PopIn(m_box, 0.6f);
 }
 
 void AUnlockNoticePopup::LaunchClosePopUp() {

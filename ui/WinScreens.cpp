@@ -143,6 +143,123 @@ void PayReward(std::int64_t amount) {
 
 }  // namespace
 
+// ---- Shared by both screens ----------------------------------------------------------------------
+
+template <class Base>
+GameManager* AWinScreen<Base>::gm() const {
+    if (GameManager* g = m_gm.get()) return g;
+    return eng::Object::FindObjectOfType<GameManager>(true);
+}
+
+template <class Base>
+bool AWinScreen<Base>::TournamentRace() const {
+    return IsTournamentRace(gm());
+}
+
+template <class Base>
+const UnlockableContentScriptable* AWinScreen<Base>::TakeTournamentItem() {
+    GameDatas* d = Datas();
+    ContentOps* ops = Ops();
+    const NationInfo* nation = d ? OpponentNation(d->lastRndOpponentNationIndex()) : nullptr;
+    const UnlockableContentScriptable* item = nation ? nation->unlockableContent : nullptr;
+    const bool owned = !item || (ops && ops->IsContentUnlocked(*item));
+    if (d) d->SetLastRndOpponentNationIndex(-1);
+    return owned ? nullptr : item;
+}
+
+template <class Base>
+void AWinScreen<Base>::StartPlainCollectDelay() {
+    this->StopRoutine(m_delay);
+    m_delay = this->StartRoutine(PlainCollectDelay());
+}
+
+template <class Base>
+void AWinScreen<Base>::StartAutoCollect() {
+    this->StopRoutine(m_auto);
+    if (menu::Autopiloted()) m_auto = this->StartRoutine(AutoCollect());
+}
+
+template <class Base>
+eng::Routine AWinScreen<Base>::PlainCollectDelay() {
+    const GameConfig* c = Config();
+    float t = c ? c->game.normalCollectBtnDelay : 3.f;
+    while (t > 0.f && this->object().activeInHierarchy()) {
+        if (this->CanClick()) t -= eng::Time::DeltaTime();  // the delay does not run while clicks are blocked
+        co_await eng::NextFrame();
+    }
+    if (m_normalCollect.button) m_normalCollect.button->object().SetActive(true);
+}
+
+template <class Base>
+void AWinScreen<Base>::OnClickCollect() {
+    if (!this->CanClick() || m_collecting) return;
+    m_collecting = true;
+    this->StopRoutine(m_collect);
+    m_collect = this->StartRoutine(CollectRoutine(m_coins, m_normalCollect));
+}
+
+template <class Base>
+void AWinScreen<Base>::OnClickVIPCollect() {
+    if (!this->CanClick() || m_collecting) return;
+    MainSceneUIManager* ui = this->UIManager();
+    ASceneManager* scene = ui ? ui->sceneManager() : nullptr;
+    if (!scene) return;
+    this->SetCanClick(false);
+    eng::Ref<AWinScreen> self(this);
+    const bool asked = scene->ShowRewardedVideo(
+        [self](RewardedVideoEvent e) {
+            AWinScreen* p = self.get();
+            if (!p) return;
+            p->SetCanClick(true);
+            if (e != RewardedVideoEvent::Rewarded || p->m_collecting) return;
+            p->m_collecting = true;
+            p->StopRoutine(p->m_collect);
+            p->m_collect = p->StartRoutine(p->CollectRoutine(p->m_coins * win_reward::kBoostMultiplier, p->m_VIPCollect));
+        },
+        BoostPlacement());
+    if (!asked) this->SetCanClick(true);
+}
+
+template <class Base>
+eng::Routine AWinScreen<Base>::CollectRoutine(std::int64_t amount, WinCollectButton b) {
+    this->SetCanClick(false);
+    PayReward(amount);
+    PlayBoostEffect(b.button);
+    for (float remaining = 1.f; remaining > 0.f; remaining -= eng::Time::DeltaTime()) {
+        if (b.button) b.button->SetText(std::to_string(win_reward::CountdownValue(amount, remaining)));
+        co_await eng::NextFrame();
+    }
+    if (b.button) b.button->SetText("0");
+    co_await eng::WaitSeconds(0.4);
+    AfterCollect();
+}
+
+template <class Base>
+eng::Routine AWinScreen<Base>::AutoCollect() {
+    while (!(m_normalCollect.button && m_normalCollect.button->object().activeInHierarchy() && this->CanClick()))
+        co_await eng::NextFrame();
+    co_await eng::WaitSeconds(kAutoCollectSeconds);
+    OnClickCollect();
+}
+
+template <class Base>
+eng::Routine AWinScreen<Base>::Prelude(bool podium) {
+    if (podium) {
+        // The podium plays under a clear screen; the screen comes in once it has.
+        if (m_group) m_group->alpha = 0.f;
+        bool done = false;
+        PodiumPrelude(gm(), [&done] { done = true; });
+        while (!done) co_await eng::NextFrame();
+    }
+    if (m_group) {
+        m_groupFade.Kill();
+        m_groupFade = UiFactory::FadeGroup(*m_group, 1.f, podium ? 0.3f : 0.f);
+    }
+}
+
+template class AWinScreen<AUIPanel>;
+template class AWinScreen<AClosablePopup>;
+
 // ---- Item gauge ------------------------------------------------------------------------------------
 
 void ItemUnlockGauge::SetInstantInitValue(const UnlockableContentScriptable* preview) {
@@ -276,19 +393,12 @@ WinPanel* WinPanel::Build(Object* canvas) {
     AddImage(needle, st.text, 6.f)->raycastTarget = false;
     p->m_multiplierNeedle = needle->GetComponent<eng::RectTransform>();
 
-    p->m_blockClickGO = UiFactory::MakeStretched("BlockClick", root);
-    AddImage(p->m_blockClickGO, eng::Colors::Clear);
-    p->m_blockClickGO->SetActive(false);
+    p->m_blockClickGO = UiFactory::MakeBlocker(root);
     return p;
 }
 
-GameManager* WinPanel::gm() const {
-    if (GameManager* g = m_gm.get()) return g;
-    return eng::Object::FindObjectOfType<GameManager>(true);
-}
-
 void WinPanel::Awake() {
-    AMenuPanel::Awake();
+    AWinScreen::Awake();
     ListenClick(m_normalCollect.button, [this] { OnClickCollect(); });
     ListenClick(m_VIPCollect.button, [this] { OnClickVIPCollect(); });
     m_gaugeListener = ItemUnlockGauge::onAnimationFinishAction.Add([this](bool done) {
@@ -299,7 +409,7 @@ void WinPanel::Awake() {
 
 void WinPanel::OnDestroy() {
     ItemUnlockGauge::onAnimationFinishAction.Remove(m_gaugeListener);
-    AMenuPanel::OnDestroy();
+    AWinScreen::OnDestroy();
 }
 
 void WinPanel::ChooseGaugeReward() {
@@ -322,7 +432,7 @@ void WinPanel::OnEnable() {
     m_collecting = m_closing = false;
     GameManager* g = gm();
     GameDatas* d = Datas();
-    m_tournament = IsTournamentRace(g);
+    m_tournament = TournamentRace();
     const NationInfo* nation = d && m_tournament ? OpponentNation(d->lastRndOpponentNationIndex()) : nullptr;
     if (m_textLevel)
         m_textLevel->text = nation ? Upper(nation->name) + " CUP" : "LEVEL " + std::to_string(d ? d->totalLevelDoneCount() : 0);
@@ -353,22 +463,11 @@ void WinPanel::OnEnable() {
     if (m_burst) m_burst->SetActive(false);
     StopRoutine(m_show);
     m_show = StartRoutine(ShowClip(m_tournament));
-    StopRoutine(m_auto);
-    if (menu::Autopiloted()) m_auto = StartRoutine(AutoCollect());
+    StartAutoCollect();
 }
 
 eng::Routine WinPanel::ShowClip(bool podium) {
-    if (podium) {
-        // The podium plays under a clear screen; the panel comes in once it has.
-        if (m_group) m_group->alpha = 0.f;
-        bool done = false;
-        PodiumPrelude(gm(), [&done] { done = true; });
-        while (!done) co_await eng::NextFrame();
-    }
-    if (m_group) {
-        m_groupFade.Kill();
-        m_groupFade = UiFactory::FadeGroup(*m_group, 1.f, podium ? 0.3f : 0.f);
-    }
+    co_await Prelude(podium);
     // The title lands with a burst behind it, then the gauge fills.
     if (m_title) eng::Tweens::Scale(m_title->transform(), 1.f, 0.45f).SetEase(eng::Ease::OutBack);
     co_await eng::WaitSeconds(0.3);
@@ -393,26 +492,18 @@ void WinPanel::AnimateGaugeAE() {
         return;
     }
     if (m_tournament) {
-        GameDatas* d = Datas();
-        ContentOps* ops = Ops();
-        const NationInfo* nation = d ? OpponentNation(d->lastRndOpponentNationIndex()) : nullptr;
-        const UnlockableContentScriptable* item = nation ? nation->unlockableContent : nullptr;
-        const bool owned = !item || (ops && ops->IsContentUnlocked(*item));
-        if (d) d->SetLastRndOpponentNationIndex(-1);
-        if (!owned)
+        if (const UnlockableContentScriptable* item = TakeTournamentItem())
             if (MainSceneUIManager* ui = UIManager())
                 if (auto* popup = dynamic_cast<ItemUnlockPopup*>(ui->FindPopupByClassName("ItemUnlockPopup"))) {
                     ui->OpenPopup(popup);
                     popup->Init(ClaimType::Tournament, *item, ui, false);
                 }
-        StopRoutine(m_delay);
-        m_delay = StartRoutine(PlainCollectDelay());
+        StartPlainCollectDelay();
         ShowCollectBtns(0.5f);
         return;
     }
     if (m_VIPCollect.button) m_VIPCollect.button->object().SetActive(true);
-    StopRoutine(m_delay);
-    m_delay = StartRoutine(PlainCollectDelay());
+    StartPlainCollectDelay();
     ShowCollectBtns(0.5f);
 }
 
@@ -424,8 +515,7 @@ void WinPanel::OnUnlockGaugeFinished(bool completed) {
                 popup->Init(ClaimType::Shop, *m_currentGaugeReward, ui, false);
             }
     if (m_VIPCollect.button) m_VIPCollect.button->object().SetActive(true);
-    StopRoutine(m_delay);
-    m_delay = StartRoutine(PlainCollectDelay());
+    StartPlainCollectDelay();
     ShowCollectBtns(0.7f);
 }
 
@@ -450,57 +540,6 @@ void WinPanel::ShowCollectBtns(float delay) {
                             .SetEase(eng::Ease::InOutSine)
                             .SetLink(m_multiplierNeedle);
     }
-}
-
-eng::Routine WinPanel::PlainCollectDelay() {
-    const GameConfig* c = Config();
-    float t = c ? c->game.normalCollectBtnDelay : 3.f;
-    while (t > 0.f && object().activeInHierarchy()) {
-        if (CanClick()) t -= eng::Time::DeltaTime();
-        co_await eng::NextFrame();
-    }
-    if (m_normalCollect.button) m_normalCollect.button->object().SetActive(true);
-}
-
-void WinPanel::OnClickCollect() {
-    if (!CanClick() || m_collecting) return;
-    m_collecting = true;
-    StopRoutine(m_collect);
-    m_collect = StartRoutine(CollectRoutine(m_coins, m_normalCollect));
-}
-
-void WinPanel::OnClickVIPCollect() {
-    if (!CanClick() || m_collecting) return;
-    MainSceneUIManager* ui = UIManager();
-    ASceneManager* scene = ui ? ui->sceneManager() : nullptr;
-    if (!scene) return;
-    SetCanClick(false);
-    eng::Ref<WinPanel> self(this);
-    const bool asked = scene->ShowRewardedVideo(
-        [self](RewardedVideoEvent e) {
-            WinPanel* p = self.get();
-            if (!p) return;
-            p->SetCanClick(true);
-            if (e != RewardedVideoEvent::Rewarded || p->m_collecting) return;
-            p->m_collecting = true;
-            p->StopRoutine(p->m_collect);
-            p->m_collect = p->StartRoutine(p->CollectRoutine(p->m_coins * win_reward::kBoostMultiplier, p->m_VIPCollect));
-        },
-        "RV_WinPanel_GaugeMultiplyReward");
-    if (!asked) SetCanClick(true);
-}
-
-eng::Routine WinPanel::CollectRoutine(std::int64_t amount, WinCollectButton b) {
-    SetCanClick(false);
-    PayReward(amount);
-    PlayBoostEffect(b.button);
-    for (float remaining = 1.f; remaining > 0.f; remaining -= eng::Time::DeltaTime()) {
-        if (b.button) b.button->SetText(std::to_string(win_reward::CountdownValue(amount, remaining)));
-        co_await eng::NextFrame();
-    }
-    if (b.button) b.button->SetText("0");
-    co_await eng::WaitSeconds(0.4);
-    Close();
 }
 
 void WinPanel::Close() {
@@ -543,13 +582,6 @@ void WinPanel::Close() {
 void WinPanel::ShowInterstitial() {
     const GameDatas* d = Datas();
     if (d && d->levelProgression() > 4) OfferRating();
-}
-
-eng::Routine WinPanel::AutoCollect() {
-    while (!(m_normalCollect.button && m_normalCollect.button->object().activeInHierarchy() && CanClick()))
-        co_await eng::NextFrame();
-    co_await eng::WaitSeconds(kAutoCollectSeconds);
-    OnClickCollect();
 }
 
 // ---- Win popup -------------------------------------------------------------------------------------
@@ -602,19 +634,12 @@ WinPopup* WinPopup::Build(Object* canvas) {
                                            eng::ColorFromHex("#3A4A5C"), false);
 
     p->m_itemUnlockPopup = ItemUnlockPopup::Build(root);
-    p->m_blockClickGO = UiFactory::MakeStretched("BlockClick", root);
-    AddImage(p->m_blockClickGO, eng::Colors::Clear);
-    p->m_blockClickGO->SetActive(false);
+    p->m_blockClickGO = UiFactory::MakeBlocker(root);
     return p;
 }
 
-GameManager* WinPopup::gm() const {
-    if (GameManager* g = m_gm.get()) return g;
-    return eng::Object::FindObjectOfType<GameManager>(true);
-}
-
 void WinPopup::Awake() {
-    AMenuClosablePopup::Awake();
+    AWinScreen::Awake();
     ListenClick(m_normalCollect.button, [this] { OnClickCollect(); });
     ListenClick(m_VIPCollect.button, [this] { OnClickVIPCollect(); });
     if (m_gaugeGradientRawImg) {
@@ -624,11 +649,11 @@ void WinPopup::Awake() {
 }
 
 void WinPopup::OnEnable() {
-    AMenuClosablePopup::OnEnable();
+    AWinScreen::OnEnable();
     SetCanClick(true);
     m_collecting = m_leaving = false;
     GameManager* g = gm();
-    m_tournament = IsTournamentRace(g);
+    m_tournament = TournamentRace();
     m_coins = RaceReward(g);
     if (MainSceneUIManager* ui = UIManager())
         if (ui->topCanvases().count(typeid(MoneyTopCanvas))) ui->ShowTopCanvas<MoneyTopCanvas>();
@@ -669,22 +694,11 @@ void WinPopup::OnEnable() {
     }
     StopRoutine(m_show);
     m_show = StartRoutine(ShowClip(m_tournament));
-    StopRoutine(m_auto);
-    if (menu::Autopiloted()) m_auto = StartRoutine(AutoCollect());
+    StartAutoCollect();
 }
 
 eng::Routine WinPopup::ShowClip(bool podium) {
-    if (podium) {
-        // The podium plays under a clear screen: the popup's dim and box wait for it.
-        if (m_group) m_group->alpha = 0.f;
-        bool done = false;
-        PodiumPrelude(gm(), [&done] { done = true; });
-        while (!done) co_await eng::NextFrame();
-    }
-    if (m_group) {
-        m_groupFade.Kill();
-        m_groupFade = UiFactory::FadeGroup(*m_group, 1.f, podium ? 0.3f : 0.f);
-    }
+    co_await Prelude(podium);
     if (m_box) eng::Tweens::Scale(m_box->transform(), 1.f, 0.45f).SetEase(eng::Ease::OutBack);
     co_await eng::WaitSeconds(0.5);
     AnimateGaugeAE();
@@ -697,24 +711,17 @@ void WinPopup::AnimateGaugeAE() {
         return;
     }
     if (m_tournament) {
-        GameDatas* d = Datas();
-        ContentOps* ops = Ops();
-        const NationInfo* nation = d ? OpponentNation(d->lastRndOpponentNationIndex()) : nullptr;
-        const UnlockableContentScriptable* item = nation ? nation->unlockableContent : nullptr;
-        const bool owned = !item || (ops && ops->IsContentUnlocked(*item));
-        if (d) d->SetLastRndOpponentNationIndex(-1);
-        if (!owned && m_itemUnlockPopup) {
+        const UnlockableContentScriptable* item = TakeTournamentItem();
+        if (item && m_itemUnlockPopup) {
             m_itemUnlockPopup->object().SetActive(true);
             m_itemUnlockPopup->Init(ClaimType::Tournament, *item, UIManager(), false);
         }
-        StopRoutine(m_delay);
-        m_delay = StartRoutine(PlainCollectDelay());
+        StartPlainCollectDelay();
         ShowCollectBtns(0.5f);
         return;
     }
     if (m_VIPCollect.button) m_VIPCollect.button->object().SetActive(true);
-    StopRoutine(m_delay);
-    m_delay = StartRoutine(PlainCollectDelay());
+    StartPlainCollectDelay();
     ShowCollectBtns(0.5f);
 }
 
@@ -751,8 +758,7 @@ eng::Routine WinPopup::PopupGauge() {
         }
     }
     if (m_VIPCollect.button) m_VIPCollect.button->object().SetActive(true);
-    StopRoutine(m_delay);
-    m_delay = StartRoutine(PlainCollectDelay());
+    StartPlainCollectDelay();
     ShowCollectBtns(0.7f);
 }
 
@@ -770,59 +776,8 @@ void WinPopup::ShowCollectBtns(float delay) {
         .SetLink(m_btnContainer);
 }
 
-eng::Routine WinPopup::PlainCollectDelay() {
-    const GameConfig* c = Config();
-    float t = c ? c->game.normalCollectBtnDelay : 3.f;
-    while (t > 0.f && object().activeInHierarchy()) {
-        if (CanClick()) t -= eng::Time::DeltaTime();
-        co_await eng::NextFrame();
-    }
-    if (m_normalCollect.button) m_normalCollect.button->object().SetActive(true);
-}
-
-void WinPopup::OnClickCollect() {
-    if (!CanClick() || m_collecting) return;
-    m_collecting = true;
-    StopRoutine(m_collect);
-    m_collect = StartRoutine(CollectRoutine(m_coins, m_normalCollect));
-}
-
-void WinPopup::OnClickVIPCollect() {
-    if (!CanClick() || m_collecting) return;
-    MainSceneUIManager* ui = UIManager();
-    ASceneManager* scene = ui ? ui->sceneManager() : nullptr;
-    if (!scene) return;
-    SetCanClick(false);
-    eng::Ref<WinPopup> self(this);
-    const bool asked = scene->ShowRewardedVideo(
-        [self](RewardedVideoEvent e) {
-            WinPopup* p = self.get();
-            if (!p) return;
-            p->SetCanClick(true);
-            if (e != RewardedVideoEvent::Rewarded || p->m_collecting) return;
-            p->m_collecting = true;
-            p->StopRoutine(p->m_collect);
-            p->m_collect = p->StartRoutine(p->CollectRoutine(p->m_coins * win_reward::kBoostMultiplier, p->m_VIPCollect));
-        },
-        "RV_WinPopUp_*3");
-    if (!asked) SetCanClick(true);
-}
-
-eng::Routine WinPopup::CollectRoutine(std::int64_t amount, WinCollectButton b) {
-    SetCanClick(false);
-    PayReward(amount);
-    PlayBoostEffect(b.button);
-    for (float remaining = 1.f; remaining > 0.f; remaining -= eng::Time::DeltaTime()) {
-        if (b.button) b.button->SetText(std::to_string(win_reward::CountdownValue(amount, remaining)));
-        co_await eng::NextFrame();
-    }
-    if (b.button) b.button->SetText("0");
-    co_await eng::WaitSeconds(0.4);
-    Close();
-}
-
 void WinPopup::OnClose() {
-    AMenuClosablePopup::OnClose();
+    AWinScreen::OnClose();
     if (m_leaving) return;
     m_leaving = true;
     eng::Ref<GameManager> g(gm());
@@ -830,9 +785,3 @@ void WinPopup::OnClose() {
     menu::FadeThen([g, u] { HomeWithNextLevel(u.get(), g.get(), true); });
 }
 
-eng::Routine WinPopup::AutoCollect() {
-    while (!(m_normalCollect.button && m_normalCollect.button->object().activeInHierarchy() && CanClick()))
-        co_await eng::NextFrame();
-    co_await eng::WaitSeconds(kAutoCollectSeconds);
-    OnClickCollect();
-}

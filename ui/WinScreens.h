@@ -56,13 +56,48 @@ private:
     eng::RoutineHandle m_anim;
 };
 
-// Shared by both screens: the reward, the podium prelude, the collect buttons and their count-down.
 struct WinCollectButton {
     PushButton* button = nullptr;
     eng::Text* amount = nullptr;
 };
 
-class WinPanel : public AMenuPanel {
+// What both screens share: the reward, the two collect buttons (the plain one after its delay, the
+// boosted one through a rewarded video) and the count-down of the collected coins.
+template <class Base>
+class AWinScreen : public MenuElement<Base> {
+public:
+    WinCollectButton m_normalCollect, m_VIPCollect;
+    std::int64_t m_coins = 100;
+
+    void SetGameManager(GameManager* gm) { m_gm = gm; }
+    void OnClickCollect();
+    void OnClickVIPCollect();
+    bool collecting() const { return m_collecting; }
+
+protected:
+    // The rewarded video's placement name, and what follows the count-down.
+    virtual const char* BoostPlacement() const = 0;
+    virtual void AfterCollect() = 0;
+    GameManager* gm() const;
+    bool TournamentRace() const;
+    // The beaten nation's item when it is not owned yet (the saved opponent is cleared either way).
+    const UnlockableContentScriptable* TakeTournamentItem();
+    void StartPlainCollectDelay();
+    void StartAutoCollect();
+    eng::Routine PlainCollectDelay();
+    eng::Routine CollectRoutine(std::int64_t amount, WinCollectButton b);
+    eng::Routine AutoCollect();
+    // A tournament's podium first, then the screen fades in over it.
+    eng::Routine Prelude(bool podium);
+
+    eng::Ref<GameManager> m_gm;
+    eng::CanvasGroup* m_group = nullptr;
+    eng::Tween m_groupFade;
+    eng::RoutineHandle m_delay, m_collect, m_auto;
+    bool m_tournament = false, m_gaugeShown = false, m_collecting = false;
+};
+
+class WinPanel : public AWinScreen<AUIPanel> {
 public:
     eng::RectTransform* m_btnContainer = nullptr;
     std::vector<eng::Text*> m_titleTextArray;
@@ -71,21 +106,16 @@ public:
     eng::Object* m_gaugeParent = nullptr;
     eng::Object* m_currencyGainParent = nullptr;
     eng::Text* m_currencyGainedTxt = nullptr;
-    WinCollectButton m_normalCollect, m_VIPCollect;
     eng::Object* m_multiplierGauge = nullptr;  // the sweeping marker over the boosted collect
     eng::RectTransform* m_multiplierNeedle = nullptr;
     eng::Object* m_burst = nullptr;
     eng::RectTransform* m_title = nullptr;
     const UnlockableContentScriptable* m_currentGaugeReward = nullptr;
-    std::int64_t m_coins = 100;
     glm::vec2 m_btnContainerPos{0.f};
     eng::Tween m_btnContainerTween;
 
     static WinPanel* Build(eng::Object* canvas);
-    void SetGameManager(GameManager* gm) { m_gm = gm; }
 
-    void OnClickCollect();
-    void OnClickVIPCollect();
     void AnimateGaugeAE();
     void PlayBurstParticleAE();
     void OnUnlockGaugeFinished(bool completed);
@@ -93,29 +123,26 @@ public:
     void Close();
     void ShowInterstitial();
 
-    bool collecting() const { return m_collecting; }
     bool OnBackAction() override { return false; }
 
     void Awake() override;
     void OnEnable() override;
     void OnDestroy() override;
 
+protected:
+    const char* BoostPlacement() const override { return "RV_WinPanel_GaugeMultiplyReward"; }
+    void AfterCollect() override { Close(); }
+
 private:
-    GameManager* gm() const;
     void ChooseGaugeReward();
     eng::Routine ShowClip(bool podium);
-    eng::Routine PlainCollectDelay();
-    eng::Routine CollectRoutine(std::int64_t amount, WinCollectButton b);
-    eng::Routine AutoCollect();
-    eng::Ref<GameManager> m_gm;
-    eng::RoutineHandle m_show, m_delay, m_collect, m_auto;
-    eng::Tween m_needleTween, m_groupFade;
-    eng::CanvasGroup* m_group = nullptr;
+    eng::RoutineHandle m_show;
+    eng::Tween m_needleTween;
     eng::ListenerId m_gaugeListener = 0;
-    bool m_tournament = false, m_gaugeShown = false, m_collecting = false, m_closing = false;
+    bool m_closing = false;
 };
 
-class WinPopup : public AMenuClosablePopup {
+class WinPopup : public AWinScreen<AClosablePopup> {
 public:
     ItemUnlockPopup* m_itemUnlockPopup = nullptr;  // shown directly, not through the stack
     eng::RectTransform* m_btnContainer = nullptr;
@@ -134,35 +161,25 @@ public:
     std::array<eng::Object*, 2> m_gaugeTitleTexts{};
     eng::Object* m_completeInnerGaugeGO = nullptr;
     eng::Object* m_box = nullptr;
-    WinCollectButton m_normalCollect, m_VIPCollect;
-    std::int64_t m_coins = 100;
 
     static WinPopup* Build(eng::Object* canvas);
-    void SetGameManager(GameManager* gm) { m_gm = gm; }
 
-    void OnClickCollect();
-    void OnClickVIPCollect();
     void AnimateGaugeAE();
     void ShowCollectBtns(float delay);
     void OnClose() override;
     // Back never dismisses the reward: the popup leaves through its collect.
     bool IsClosable() override { return false; }
 
-    bool collecting() const { return m_collecting; }
-
     void Awake() override;
     void OnEnable() override;
 
+protected:
+    const char* BoostPlacement() const override { return "RV_WinPopUp_*3"; }
+    void AfterCollect() override { Close(); }
+
 private:
-    GameManager* gm() const;
     eng::Routine ShowClip(bool podium);
     eng::Routine PopupGauge();
-    eng::Routine PlainCollectDelay();
-    eng::Routine CollectRoutine(std::int64_t amount, WinCollectButton b);
-    eng::Routine AutoCollect();
-    eng::Ref<GameManager> m_gm;
-    eng::RoutineHandle m_show, m_delay, m_collect, m_auto;
-    eng::Tween m_groupFade;
-    eng::CanvasGroup* m_group = nullptr;
-    bool m_tournament = false, m_gaugeShown = false, m_collecting = false, m_leaving = false;
+    eng::RoutineHandle m_show;
+    bool m_leaving = false;
 };

@@ -60,8 +60,8 @@ protected:
         eng::Input::Reset();
     }
 
-    // Boots both scenes and runs until the main menu shows over a built level.
-    void Boot() {
+    // The runner's set-up: shipped data, the engine without graphics, the two scenes loading.
+    void StartEngine() {
         std::string error;
         ASSERT_TRUE(shared.Load(race_test::kDataDir, &error)) << error;
         eng::EngineConfig cfg;
@@ -73,6 +73,10 @@ protected:
         eng::AudioSystem::Install(*engine);
         RegisterGameScenes(shared);
         eng::Scenes::Load(0);
+    }
+    // Boots both scenes and runs until the main menu shows over a built level.
+    void Boot() {
+        StartEngine();
         ASSERT_TRUE(FramesUntil([&] { return Ready(); }, 600)) << "the main menu never showed";
         ui()->CloseActivePopup(true);  // the first launch's daily gift
         Frames(5);
@@ -307,17 +311,7 @@ TEST_F(MenuGame, AutoplayPlaysRacesBackToBackThroughTheMenus) {
     o.autoplay = true;
     o.races = 2;
     ConfigureRaceRun(o);
-    std::string error;
-    ASSERT_TRUE(shared.Load(race_test::kDataDir, &error)) << error;
-    eng::EngineConfig cfg;
-    cfg.fixedDt = true;
-    engine = std::make_unique<eng::Engine>(cfg);
-    eng::Display::Create(*engine, {eng::DisplayMode::None, 640, 360, "menus"});
-    engine->AddSystem(std::make_unique<eng::PhysicsWorld>());
-    engine->AddSystem(std::make_unique<eng::TweenManager>());
-    eng::AudioSystem::Install(*engine);
-    RegisterGameScenes(shared);
-    eng::Scenes::Load(0);
+    StartEngine();
     int frames = 0;
     while (!engine->quitRequested() && frames++ < 60 * 200) engine->Frame(0);
     ASSERT_TRUE(engine->quitRequested()) << "stalled after " << RaceRunRecords().size() << " races";
