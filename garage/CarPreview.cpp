@@ -142,6 +142,8 @@ void CarPreview::PlaceCamera() {
     if (m_carContainer) {
         const glm::vec3 p = m_camera->ScreenToWorldPoint({m_carPoint.x * w, m_carPoint.y * h, kCameraDistance});
         m_carContainer->SetPosition({p.x, p.y, origin.z});
+        // Narrower than 16:9 (tablets), the car shrinks with the width so the menus' columns stay clear.
+        m_carContainer->SetLocalScale(glm::vec3(std::min(1.f, (w / h) / (16.f / 9.f))));
     }
 }
 

@@ -47,7 +47,6 @@ eng::Tween Slide(eng::RectTransform* r, glm::vec2 from, glm::vec2 to, float seco
     return t;
 }
 
-std::string Coins(std::int64_t price) { return std::string(eng::Icons::Gem) + " " + std::to_string(std::max<std::int64_t>(price, 0)); }
 
 }  // namespace
 
@@ -169,12 +168,10 @@ GarageBtn* GarageBtn::Build(Object* parent, glm::vec2 pos) {
     eng::Text* lvlTxt = AddText(lvl, "", 30.f, st.gold, true);
     Object* lock = MakeRect("Lock", visual, {0.f, 0.f}, {1.f, 0.f}, {-24.f, 56.f}, {0.f, 12.f}, {0.5f, 0.f});
     AddImage(lock, eng::Color(0.f, 0.f, 0.f, 0.45f), 20.f)->raycastTarget = false;
-    Object* lockTxtObj = MakeStretchedIn("Price", lock);
-    eng::Text* priceTxt = AddText(lockTxtObj, "", 32.f, st.coin, true);
+    const garage_widgets::CoinPrice lockPrice = garage_widgets::MakeCoinPrice(lock, 32.f, st.coin);
     Object* buyable = MakeRect("Purchasable", visual, {0.f, 0.f}, {1.f, 0.f}, {-24.f, 56.f}, {0.f, 12.f}, {0.5f, 0.f});
     AddImage(buyable, st.success, 20.f)->raycastTarget = false;
-    Object* buyTxtObj = MakeStretchedIn("Price", buyable);
-    eng::Text* buyTxt = AddText(buyTxtObj, "", 32.f, st.text, true);
+    const garage_widgets::CoinPrice buyPrice = garage_widgets::MakeCoinPrice(buyable, 32.f, st.text);
     Object* trophy = MakeRect("Trophy", visual, {0.f, 0.f}, {1.f, 0.f}, {0.f, 56.f}, {0.f, 12.f}, {0.5f, 0.f});
     AddText(trophy, std::string(eng::Icons::Crown) + " CUP", 32.f, st.gold, true);
     Object* mission = MakeRect("Mission", visual, {0.f, 0.f}, {1.f, 0.f}, {0.f, 56.f}, {0.f, 12.f}, {0.5f, 0.f});
@@ -207,8 +204,8 @@ GarageBtn* GarageBtn::Build(Object* parent, glm::vec2 pos) {
     b->m_unlockFx = fx;
     b->m_unlockPS = ps;
     b->m_iconHolder = icon;
-    b->m_priceTxt = priceTxt;
-    b->m_purchasableTxt = buyTxt;
+    b->m_lockPrice = lockPrice;
+    b->m_purchasablePrice = buyPrice;
     b->m_levelTxt = lvlTxt;
     return b;
 }
@@ -227,7 +224,11 @@ void GarageBtn::SetButtonInfo(const UnlockableContentScriptable& entry, MainScen
     m_itemIndex = ops ? std::max(0, ops->GetContentIndex(entry)) : std::max(0, entry.index);
     m_type = entry.contentType;
     m_claimType = entry.claimType;
-    if (m_iconHolder) item_icon::Paint(m_iconHolder, entry);
+    if (m_iconHolder) {
+        const bool painted = ops && !ops->GetUnlockableContentArray(UnlockableContentType::BODY).empty();
+        garage_widgets::PaintCar(m_iconHolder, entry,
+                                 painted ? ops->GetCurrentUnlockableContent(UnlockableContentType::BODY).paint : PaintDatas{});
+    }
     if (m_pushBtn) m_pushBtn->SetText(entry.name);
     UpdateBtnStatus();
     if (m_pushBtn && !m_clickListener) m_clickListener = m_pushBtn->onClick.Add([this] { OnClickBtn(); });
@@ -244,8 +245,8 @@ void GarageBtn::UpdateBtnStatus() {
     if (m_levelTxt && unlocked) m_levelTxt->text = "Lvl " + std::to_string(m_ops->GetCarLevel(m_itemIndex) + 1);
     const bool shopLocked = !unlocked && m_claimType == ClaimType::Shop;
     const bool affordable = garage_rules::Affords(coins, m_content->carPrice);
-    if (m_priceTxt) m_priceTxt->text = Coins(m_content->carPrice);
-    if (m_purchasableTxt) m_purchasableTxt->text = Coins(m_content->carPrice);
+    garage_widgets::SetPrice(m_lockPrice, m_content->carPrice);
+    garage_widgets::SetPrice(m_purchasablePrice, m_content->carPrice);
     if (m_lockContainer) m_lockContainer->SetActive(shopLocked && !affordable);
     if (m_purchasableContainer) m_purchasableContainer->SetActive(shopLocked && affordable);
     if (m_trophyCache) m_trophyCache->SetActive(!unlocked && m_claimType == ClaimType::Tournament);
@@ -321,27 +322,21 @@ GaragePanel* GaragePanel::Build(Object* canvas, CarPreview* preview, ContentOps*
     Object* group = MakeRect("StatButtons", right, {0.5f, 1.f}, {0.5f, 1.f}, {420.f, 360.f}, {0.f, 0.f}, {0.5f, 1.f});
     p->m_statBtnContainer = group;
     auto caption = [&](PushButton* b, const char* text) {
-        Object* c = MakeRect("Caption", &b->m_animationTransform->object(), {0.f, 1.f}, {1.f, 1.f}, {0.f, 56.f}, {0.f, -10.f},
-                             {0.5f, 1.f});
+        Object* visual = &b->m_animationTransform->object();
+        Object* c = MakeRect("Caption", visual, {0.f, 1.f}, {1.f, 1.f}, {0.f, 56.f}, {0.f, -10.f}, {0.5f, 1.f});
         AddText(c, text, 44.f, st.text, true);
-        if (!b->m_texts.empty() && b->m_texts[0]) {
-            if (auto* r = b->m_texts[0]->GetComponent<eng::RectTransform>()) {
-                r->anchorMax = {1.f, 0.62f};
-                r->sizeDelta = {0.f, 0.f};
-            }
-            b->m_texts[0]->fontSize = 56.f;
-            b->m_texts[0]->color = st.gold;
-        }
+        Object* priceArea = MakeRect("Price", visual, {0.f, 0.f}, {1.f, 0.62f}, {0.f, 0.f});
+        return garage_widgets::MakeCoinPrice(priceArea, 54.f, st.gold);
     };
     p->m_upgradeBtn = UiFactory::MakeButton("GaragePanel_UpgradeBtn", group, {0.5f, 1.f}, {400.f, 170.f}, {0.f, -85.f}, "",
                                             st.success);
-    caption(p->m_upgradeBtn, "UPGRADE");
+    p->m_upgradePrice = caption(p->m_upgradeBtn, "UPGRADE");
     p->m_buyNewCarBtn = UiFactory::MakeButton("GaragePanel_BuyBtn", group, {0.5f, 1.f}, {400.f, 170.f}, {0.f, -85.f}, "",
                                               eng::ColorFromHex("#2F6DB5"));
-    caption(p->m_buyNewCarBtn, "BUY");
+    p->m_buyPrice = caption(p->m_buyNewCarBtn, "BUY");
     p->m_freeMoneyRVBtn = UiFactory::MakeButton("GaragePanel_FreeMoneyRVBtn", group, {0.5f, 1.f}, {400.f, 130.f},
                                                 {0.f, -265.f}, "", eng::ColorFromHex("#E08A1E"));
-    p->m_freeMoneyRVBtn->SetText(std::string(eng::Icons::Play) + " FREE " + eng::Icons::Gem);
+    p->m_freeMoneyRVBtn->SetText(std::string(eng::Icons::Play) + " FREE");
     p->m_freeMoneyRVBtn->SetAdButton(true);
     p->m_shopTabBtn = UiFactory::MakeButton("GaragePanel_ShopTabBtn", right, {0.5f, 0.f}, {300.f, 150.f}, {0.f, 75.f},
                                             std::string(eng::Icons::Gem) + " SHOP", eng::ColorFromHex("#8E44AD"));
@@ -478,7 +473,7 @@ void GaragePanel::UpdatePage() {
             if (m_statBtnContainer) m_statBtnContainer->SetActive(true);
             if (m_upgradeBtn) {
                 m_upgradeBtn->object().SetActive(true);
-                m_upgradeBtn->SetText(Coins(m_currentPrice));
+                garage_widgets::SetPrice(m_upgradePrice, m_currentPrice);
                 m_upgradeBtn->SetInteractable(affords);
             }
             if (m_buyNewCarBtn) m_buyNewCarBtn->object().SetActive(false);
@@ -493,7 +488,7 @@ void GaragePanel::UpdatePage() {
         if (m_upgradeBtn) m_upgradeBtn->object().SetActive(false);
         if (m_buyNewCarBtn) {
             m_buyNewCarBtn->object().SetActive(true);
-            m_buyNewCarBtn->SetText(Coins(m_currentPrice));
+            garage_widgets::SetPrice(m_buyPrice, m_currentPrice);
             m_buyNewCarBtn->SetInteractable(affords);
         }
         if (m_freeMoneyRVBtn) m_freeMoneyRVBtn->object().SetActive(!affords);

@@ -18,6 +18,7 @@
 
 #include "core/catalog/UnlockableContent.h"
 #include "garage/CarPreview.h"
+#include "garage/GarageWidgets.h"
 #include "ui/MenuElement.h"
 
 class ContentOps;
@@ -71,8 +72,7 @@ public:
     eng::Object* m_unlockFx = nullptr;
     eng::Object* m_unlockPS = nullptr;
     eng::Object* m_iconHolder = nullptr;
-    eng::Text* m_priceTxt = nullptr;
-    eng::Text* m_purchasableTxt = nullptr;
+    garage_widgets::CoinPrice m_lockPrice, m_purchasablePrice;
     eng::Text* m_levelTxt = nullptr;
     int m_itemIndex = 0;
     const UnlockableContentScriptable* m_content = nullptr;
@@ -152,6 +152,7 @@ private:
     void MakeCarButtons();
     void HidePanel();
     ContentOps* m_content = nullptr;
+    garage_widgets::CoinPrice m_upgradePrice, m_buyPrice;
     std::vector<int> m_rowOrder;
     eng::ListenerId m_canClickListener = 0, m_carClickListener = 0, m_equipListener = 0;
     bool m_hiding = false;

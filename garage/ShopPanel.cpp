@@ -303,15 +303,12 @@ ShopPanel* ShopPanel::Build(Object* canvas, CarPreview* preview, ContentOps* con
         Object* c = MakeRect("Caption", &p->m_randomBuyBtn->m_animationTransform->object(), {0.f, 1.f}, {1.f, 1.f}, {0.f, 56.f},
                              {0.f, -10.f}, {0.5f, 1.f});
         AddText(c, "RANDOM", 44.f, st.text, true);
-        if (auto* r = p->m_randomBuyBtn->m_texts[0]->GetComponent<eng::RectTransform>()) {
-            r->anchorMax = {1.f, 0.62f};
-            r->sizeDelta = {0.f, 0.f};
-        }
-        p->m_randomBuyBtn->m_texts[0]->fontSize = 56.f;
-        p->m_randomBuyBtn->m_texts[0]->color = st.gold;
+        Object* priceArea = MakeRect("Price", &p->m_randomBuyBtn->m_animationTransform->object(), {0.f, 0.f}, {1.f, 0.62f},
+                                     {0.f, 0.f});
+        p->m_randomPrice = garage_widgets::MakeCoinPrice(priceArea, 54.f, st.gold);
     }
     p->m_freeMoneyRVBtn = UiFactory::MakeButton("Shop_FreeMoneyRVBtn", left, {1.f, 0.5f}, {320.f, 130.f}, {-160.f, 0.f},
-                                                std::string(eng::Icons::Play) + " FREE " + eng::Icons::Gem,
+                                                std::string(eng::Icons::Play) + " FREE",
                                                 eng::ColorFromHex("#E08A1E"));
     p->m_freeMoneyRVBtn->SetAdButton(true);
     Object* right = MakeRect("RightButtons", root, {1.f, 0.f}, {1.f, 0.f}, {300.f, 150.f}, {-180.f, 100.f});
@@ -520,7 +517,7 @@ void ShopPanel::UpdateRndBtnStatus() {
                                                      cfg.game.classicBuyPrice);
     const bool affords = garage_rules::Affords(o->datas().softCurrency(), m_currentPrice);
     if (m_randomBuyBtn) {
-        m_randomBuyBtn->SetText(std::string(eng::Icons::Gem) + " " + std::to_string(std::max(m_currentPrice, 0)));
+        garage_widgets::SetPrice(m_randomPrice, m_currentPrice);
         m_randomBuyBtn->object().SetActive(true);
         m_randomBuyBtn->SetInteractable(affords);
     }

@@ -15,6 +15,7 @@
 
 #include "core/catalog/UnlockableContent.h"
 #include "garage/CarPreview.h"
+#include "garage/GarageWidgets.h"
 #include "ui/MenuElement.h"
 
 class ContentOps;
@@ -165,6 +166,7 @@ private:
     void HidePanel();
     eng::Routine TabBarRoutine();
     ContentOps* m_content = nullptr;
+    garage_widgets::CoinPrice m_randomPrice;
     bool m_listsBuilt = false;
     bool m_hiding = false;
     eng::ListenerId m_canClickListener = 0, m_equipListener = 0;
