@@ -441,6 +441,13 @@ void GaragePanel::OnEnable() {
         m_quitBtnTween = Slide(m_backBtnRectTfm, {-m_quitBtnPos.x, m_quitBtnPos.y}, m_quitBtnPos, 0.3f);
     SetCanClick(true);
     UpdatePage();
+    if (menu::Autopiloted()) StartRoutine(AutoLeave());
+}
+
+eng::Routine GaragePanel::AutoLeave() {
+    // Unattended runs look for a moment, then go back to the races.
+    co_await eng::WaitSeconds(1.0);
+    OnBackButtonPressed();
 }
 
 void GaragePanel::UpdatePage() {

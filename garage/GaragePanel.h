@@ -151,6 +151,7 @@ private:
     ContentOps* ops() const;
     void MakeCarButtons();
     void HidePanel();
+    eng::Routine AutoLeave();
     ContentOps* m_content = nullptr;
     garage_widgets::CoinPrice m_upgradePrice, m_buyPrice;
     std::vector<int> m_rowOrder;

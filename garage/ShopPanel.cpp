@@ -426,6 +426,13 @@ void ShopPanel::OnEnable() {
     if (m_backBtnRectTfm) m_quitBtnTween = Slide(m_backBtnRectTfm, {-m_quitBtnPos.x, m_quitBtnPos.y}, m_quitBtnPos, 0.3f);
     ShowPage(m_currentTabIndex);
     StartRoutine(TabBarRoutine());
+    if (menu::Autopiloted()) StartRoutine(AutoLeave());
+}
+
+eng::Routine ShopPanel::AutoLeave() {
+    // Unattended runs look for a moment, then go back to the races.
+    co_await eng::WaitSeconds(1.0);
+    OnBackButtonPressed();
 }
 
 eng::Routine ShopPanel::TabBarRoutine() {

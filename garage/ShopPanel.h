@@ -165,6 +165,7 @@ private:
     void DestroyButtons();
     void HidePanel();
     eng::Routine TabBarRoutine();
+    eng::Routine AutoLeave();
     ContentOps* m_content = nullptr;
     garage_widgets::CoinPrice m_randomPrice;
     bool m_listsBuilt = false;

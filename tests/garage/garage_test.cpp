@@ -209,6 +209,8 @@ TEST_F(GarageScreens, ShopPriceExactBalanceAndTheSwitchAtTwoOwned) {
     shop->OnClickRandomUnlock();
     EXPECT_EQ(datas().unlockedBodies().size(), 2u);
     EXPECT_EQ(datas().softCurrency(), 0u);
+    EXPECT_TRUE(SavedFileHolds("\"softCurrency\":0")) << "on disk before the unlock sequence plays";
+    EXPECT_TRUE(SavedFileHolds("\"unlockedBodies\":[0," + std::to_string(datas().unlockedBodies()[1]) + "]"));
     Frames(120);
     EXPECT_EQ(shop->m_currentPrice, g.classicBuyPrice) << "two bodies owned";
     shop->OnClickWheelTab();
