@@ -285,6 +285,30 @@ TEST_F(GarageScreens, ReopeningKeepsTabAndPageAndTheArrowsFollowThePages) {
     EXPECT_EQ(shop->m_currentPageIndex, 0) << "a tab starts at its first page";
 }
 
+TEST_F(GarageScreens, ASinglePageShowsNeitherArrow) {
+    ui->OpenPanel(shop);
+    Frames(2);
+    shop->OnClickWheelTab();
+    ASSERT_EQ(shop->m_wheelPageCount, 1);
+    EXPECT_FALSE(Shown(shop->m_leftArrowBtn));
+    EXPECT_FALSE(Shown(shop->m_rightArrowBtn));
+    EXPECT_EQ(shop->m_pagePointManager->shownCount(), 1);
+}
+
+TEST_F(GarageScreens, TapsReachTheButtonsOnScreen) {
+    ui->OpenPanel(garage);
+    Frames(60);  // the entrance has ended
+    Tap(&garage->m_garageBtns[3]->object());
+    EXPECT_TRUE(garage->m_garageBtns[3]->highlightedGO->activeSelf());
+    EXPECT_FALSE(garage->m_garageBtns[0]->highlightedGO->activeSelf());
+    EXPECT_EQ(datas().selectedCar(), 0);
+    Tap(&garage->m_shopTabBtn->object());
+    EXPECT_EQ(ui->currentPanel(), shop);
+    Frames(60);
+    Tap(&shop->m_flagTabBtn->object());
+    EXPECT_EQ(shop->m_currentTabIndex, 2);
+}
+
 TEST_F(GarageScreens, TappingEquipsOwnedItemsOnly) {
     ui->OpenPanel(shop);
     Frames(2);
