@@ -311,10 +311,15 @@ ShopPanel* ShopPanel::Build(Object* canvas, CarPreview* preview, ContentOps* con
                                                 std::string(eng::Icons::Play) + " FREE",
                                                 eng::ColorFromHex("#E08A1E"));
     p->m_freeMoneyRVBtn->SetAdButton(true);
-    Object* right = MakeRect("RightButtons", root, {1.f, 0.f}, {1.f, 0.f}, {300.f, 150.f}, {-180.f, 100.f});
+    // The link to the garage sits in the free corner above the car, beside the back button.
+    Object* right = MakeRect("RightButtons", root, {0.f, 1.f}, {0.f, 1.f}, {300.f, 150.f}, {390.f, -100.f});
     p->m_rightBtnContainer = Rect(right);
-    p->m_garageBtn = UiFactory::MakeButton("Shop_GarageBtn", right, {0.5f, 0.5f}, {280.f, 140.f}, {0.f, 0.f}, "\u2692 GARAGE",
+    p->m_garageBtn = UiFactory::MakeButton("Shop_GarageBtn", right, {0.5f, 0.5f}, {300.f, 140.f}, {0.f, 0.f}, "\u2692 GARAGE",
                                            eng::ColorFromHex("#2F6DB5"));
+    if (!p->m_garageBtn->m_texts.empty() && p->m_garageBtn->m_texts[0]) {
+        p->m_garageBtn->m_texts[0]->wrap = false;
+        p->m_garageBtn->m_texts[0]->fontSize = 50.f;
+    }
     Object* badge = MakeRect("Badge", &p->m_garageBtn->object(), {1.f, 1.f}, {1.f, 1.f}, {60.f, 60.f}, {-4.f, -4.f});
     AddImage(badge, st.danger, 30.f)->raycastTarget = false;
     AddText(UiFactory::MakeStretched("Mark", badge), "!", 44.f, st.text, true);
