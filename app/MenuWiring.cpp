@@ -7,6 +7,9 @@
 #include "core/GameDatas.h"
 #include "core/catalog/ContentOps.h"
 #include "core/config/GameConfig.h"
+#include "garage/CarPreview.h"
+#include "garage/GaragePanel.h"
+#include "garage/ShopPanel.h"
 #include "race/GameManager.h"
 #include "race/Level.h"
 #include "ui/AUIManager.h"
@@ -31,6 +34,10 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     WinPanel* winPanel = WinPanel::Build(canvas);
     winPanel->SetGameManager(gm);
     ui->RegisterPanel(winPanel);
+    // The garage and the shop share one car preview, drawn over the race scene behind the menus.
+    CarPreview* preview = CarPreview::Create();
+    ui->RegisterPanel(GaragePanel::Build(canvas, preview));
+    ui->RegisterPanel(ShopPanel::Build(canvas, preview));
 
     WinPopup* winPopup = WinPopup::Build(canvas);
     winPopup->SetGameManager(gm);
@@ -96,6 +103,27 @@ void RegisterMenuScreens() {
     });
     // The first launch's consent question shows by itself on a fresh data folder; the name keeps it up.
     screens::Register("consent", [](MainSceneUIManager&, GameManager&) {});
+    // The garage opens whatever the player's rank: the screen is what is shown.
+    screens::Register("garage", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        if (AUIPanel* garage = ui.FindPanelByClassName("GaragePanel")) ui.OpenPanel(garage);
+    });
+    const auto shop = [](int tab) {
+        return [tab](MainSceneUIManager& ui, GameManager&) {
+            ui.CloseActivePopup(true);
+            auto* panel = dynamic_cast<ShopPanel*>(ui.FindPanelByClassName("ShopPanel"));
+            if (!panel) return;
+            if (tab >= 0) {
+                panel->m_currentTabIndex = tab;
+                panel->m_currentPageIndex = 0;
+            }
+            ui.OpenPanel(panel);
+        };
+    };
+    screens::Register("shop", shop(-1));
+    screens::Register("shop:body", shop(0));
+    screens::Register("shop:wheel", shop(1));
+    screens::Register("shop:flag", shop(2));
     screens::Register("unlockgarage", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockGaragePopup>(); });
     screens::Register("unlocktournament", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockTournamentPopup>(); });
 }
