@@ -278,13 +278,13 @@ TEST_F(MenuGame, BothRanksReachedAtOnceShowTheGarageCeremonyThenTheTournamentOne
     EXPECT_TRUE(main()->m_garageButton->isInteractable());
     EXPECT_FALSE(datas().tournamentIsUnlocked());
     EXPECT_EQ(datas().lastDailyGiftDate(), 0u) << "no gift on a ceremony";
-    // OK leads into the garage (a notice until the garage exists).
+    // OK leads straight into the garage.
     ui()->GetPopup<UnlockGaragePopup>()->m_okBtn->InvokeOnClick();
-    ASSERT_TRUE(FramesUntil([&] { return ui()->activePopup() && ui()->activePopup()->object().name() == "InformationPopup"; }, 60));
-    ui()->CloseActivePopup(true);
-    // The next showing: the tournament's ceremony.
-    main()->object().SetActive(false);
-    main()->object().SetActive(true);
+    ASSERT_TRUE(FramesUntil([&] { return ui()->currentPanel() == ui()->FindPanelByClassName("GaragePanel"); }, 60));
+    EXPECT_EQ(ui()->activePopup(), nullptr);
+    // The next showing of the menu: the tournament's ceremony.
+    ui()->OpenPanel<MainPanel>();
+    ui()->SetCurrentPanelAsRoot();
     EXPECT_EQ(main()->lastOpening(), MainPanel::Opening::TournamentCeremony);
     ASSERT_TRUE(FramesUntil([&] { return datas().tournamentIsUnlocked() && main()->CanClick(); }, 180));
     (void)giftDate;
