@@ -1,0 +1,69 @@
+#include "engine/MainLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "engine/Time.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace eng {
+
+#ifndef __EMSCRIPTEN__
+int RunMainLoop(std::function<bool()> frame, std::function<int()> finish, bool paced) {
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        const auto start = Clock::now();
+        if (!frame()) break;
+        if (paced) {
+            const double target = 1.0 / std::max(1, Time::TargetFrameRate());
+            const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+            if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
+        }
+    }
+    return finish();
+}
+#else
+namespace {
+struct BrowserLoop {
+    std::function<bool()> frame;
+    std::function<int()> finish;
+    bool paced = true;
+    double owed = 0;   // ms of frame time the browser has given since the last game frame
+    double last = 0;
+};
+
+// The browser calls this once per display refresh (60, 90, 120 Hz ...). A game frame runs when a
+// target frame's worth of time has come, with 2 ms of slack for the refresh's jitter: at 120 Hz every
+// other call runs, at 90 Hz two of three.
+void Tick(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    const double now = emscripten_get_now();
+    if (loop->paced) {
+        const double target = 1000.0 / std::max(1, Time::TargetFrameRate());
+        loop->owed = std::min(loop->owed + (loop->last > 0 ? now - loop->last : target), 4 * target);
+        loop->last = now;
+        if (loop->owed < target - 2.0) return;
+        loop->owed = std::max(0.0, loop->owed - target);
+    }
+    if (loop->frame()) return;
+    emscripten_cancel_main_loop();
+    loop->finish();
+    delete loop;
+}
+}  // namespace
+
+int RunMainLoop(std::function<bool()> frame, std::function<int()> finish, bool paced) {
+    auto* loop = new BrowserLoop{std::move(frame), std::move(finish), paced};
+    // 0 frames per second: driven by requestAnimationFrame. No simulated infinite loop: the caller's
+    // stack unwinds normally and the loop lives on in `loop`.
+    emscripten_set_main_loop_arg(&Tick, loop, 0, 0);
+    return 0;
+}
+#endif
+
+}  // namespace eng
