@@ -36,6 +36,14 @@ struct BrowserLoop {
     double owed = 0;   // ms of frame time the browser has given since the last game frame
     double last = 0;
 };
+BrowserLoop* g_loop = nullptr;
+
+void End(BrowserLoop* loop) {
+    emscripten_cancel_main_loop();
+    g_loop = nullptr;
+    loop->finish();
+    delete loop;
+}
 
 // The browser calls this once per display refresh (60, 90, 120 Hz ...). A game frame runs when a
 // target frame's worth of time has come, with 2 ms of slack for the refresh's jitter: at 120 Hz every
@@ -50,15 +58,19 @@ void Tick(void* arg) {
         if (loop->owed < target - 2.0) return;
         loop->owed = std::max(0.0, loop->owed - target);
     }
-    if (loop->frame()) return;
-    emscripten_cancel_main_loop();
-    loop->finish();
-    delete loop;
+    if (!loop->frame()) End(loop);
 }
 }  // namespace
 
+// The page calls this when it is hidden or closed: a hidden page gets no more animation frames, so
+// one frame now lets the game see the change (and pause, which saves).
+extern "C" EMSCRIPTEN_KEEPALIVE void ridge_web_frame_now() {
+    if (g_loop && !g_loop->frame()) End(g_loop);
+}
+
 int RunMainLoop(std::function<bool()> frame, std::function<int()> finish, bool paced) {
     auto* loop = new BrowserLoop{std::move(frame), std::move(finish), paced};
+    g_loop = loop;
     // 0 frames per second: driven by requestAnimationFrame. No simulated infinite loop: the caller's
     // stack unwinds normally and the loop lives on in `loop`.
     emscripten_set_main_loop_arg(&Tick, loop, 0, 0);

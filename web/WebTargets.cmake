@@ -1,0 +1,14 @@
+# Link settings of the page and of the wasm tests.
+set(RIDGE_WEB_DATA ${CMAKE_SOURCE_DIR}/data CACHE PATH "the data folder packed into ridgerun.data")
+set(RIDGE_WEB_COMMON_LINK
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  # SDL's audio calls these from JS; without them the first sound ends the page.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/library-funcs.json)
+
+target_link_options(ridgerun PRIVATE ${RIDGE_WEB_COMMON_LINK}
+  -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sEXIT_RUNTIME=0
+  -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
+  "SHELL:--preload-file ${RIDGE_WEB_DATA}@/data")
+set_property(TARGET ridgerun APPEND PROPERTY LINK_DEPENDS ${RIDGE_WEB_DATA}/.packed)
+target_compile_definitions(ridge_game PUBLIC RIDGE_WEB_ASSETS="/data" RIDGE_WEB_SAVE="/save")
+set_target_properties(ridgerun PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
