@@ -150,6 +150,28 @@ if [ ! -d "$deps" ]; then
   echo "Dependencies built in $((SECONDS - t0)) s"
 fi
 
+# GoogleTest for the wasm tests, from the host's Debian sources (/usr/src/googletest), its own cache entry.
+gtest_deps=""
+if [ "$with_tests" = 1 ]; then
+  gtest_ver=$(dpkg-query -W -f='${Version}' googletest)
+  gtest_key=$(printf '%s|%s|%s' "$emver" "$gtest_ver" "$dep_flags" | sha256sum | cut -c1-16)
+  gtest_deps="$cache/gtest-$gtest_key"
+  if [ ! -d "$gtest_deps" ]; then
+    echo "Building GoogleTest for WebAssembly into $gtest_deps (once)"
+    t0=$SECONDS
+    rm -rf "$gtest_deps.tmp" "$cache/work-gtest"
+    emcmake cmake -S /usr/src/googletest -B "$cache/work-gtest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$gtest_deps.tmp" -DCMAKE_C_FLAGS="$dep_flags" -DCMAKE_CXX_FLAGS="$dep_flags" \
+      -Dgtest_disable_pthreads=ON >"$cache/gtest.log" 2>&1 &&
+      cmake --build "$cache/work-gtest" -j"$jobs" >>"$cache/gtest.log" 2>&1 &&
+      cmake --install "$cache/work-gtest" >>"$cache/gtest.log" 2>&1 || {
+        tail -30 "$cache/gtest.log" >&2; exit 1; }
+    mv "$gtest_deps.tmp" "$gtest_deps"
+    rm -rf "$cache/work-gtest"
+    echo "GoogleTest built in $((SECONDS - t0)) s"
+  fi
+fi
+
 # ---- The shipped data, made smaller for the download ------------------------------------------------------
 out="$root/build-web"
 mkdir -p "$out"
@@ -161,7 +183,7 @@ echo "Data prepared in $((SECONDS - t0)) s"
 t0=$SECONDS
 tests_flag=OFF
 [ "$with_tests" = 1 ] && tests_flag=ON
-emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDGE_WEB_DEPS="$deps" \
+emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDGE_WEB_DEPS="$deps" -DRIDGE_WEB_GTEST="$gtest_deps" \
   -DRIDGE_WEB_DATA="$out/data" -DRIDGE_BUILD_TESTS=$tests_flag -DRIDGE_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 || {
   tail -30 "$out/configure.log" >&2; exit 1; }
 targets=(ridgerun)

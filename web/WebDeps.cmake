@@ -4,8 +4,8 @@
 if(NOT RIDGE_WEB_DEPS)
   message(FATAL_ERROR "Set RIDGE_WEB_DEPS to the web dependency folder (tools/web-build.sh does)")
 endif()
-list(PREPEND CMAKE_PREFIX_PATH ${RIDGE_WEB_DEPS})
-list(PREPEND CMAKE_FIND_ROOT_PATH ${RIDGE_WEB_DEPS})
+list(PREPEND CMAKE_PREFIX_PATH ${RIDGE_WEB_DEPS} ${RIDGE_WEB_GTEST})
+list(PREPEND CMAKE_FIND_ROOT_PATH ${RIDGE_WEB_DEPS} ${RIDGE_WEB_GTEST})
 # Emscripten's own SDL2 config would download a port: only ours may be found.
 set(SDL2_DIR ${RIDGE_WEB_DEPS}/lib/cmake/SDL2 CACHE PATH "" FORCE)
 find_package(SDL2 REQUIRED CONFIG NO_DEFAULT_PATH PATHS ${RIDGE_WEB_DEPS})

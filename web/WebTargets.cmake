@@ -12,3 +12,16 @@ target_link_options(ridgerun PRIVATE ${RIDGE_WEB_COMMON_LINK}
 set_property(TARGET ridgerun APPEND PROPERTY LINK_DEPENDS ${RIDGE_WEB_DATA}/.packed)
 target_compile_definitions(ridge_game PUBLIC RIDGE_WEB_ASSETS="/data" RIDGE_WEB_SAVE="/save")
 set_target_properties(ridgerun PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The test folders that also build to WebAssembly and run under node (tools/web-test.sh), against the
+# real file system. The replay tests that compare exact positions stay on the desktop: the browser's
+# maths library may differ in the last bit.
+set(RIDGE_WEB_TEST_AREAS engine physics tween math config catalog)
+add_custom_target(web_tests)
+function(ridge_web_test target)
+  target_link_options(${target} PRIVATE ${RIDGE_WEB_COMMON_LINK} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+  add_dependencies(web_tests ${target})
+  add_test(NAME ${target} COMMAND node --no-experimental-fetch $<TARGET_FILE:${target}>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${target} PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy;RIDGE_TEST=1")
+endfunction()
