@@ -187,7 +187,7 @@ emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DR
   -DRIDGE_WEB_DATA="$out/data" -DRIDGE_BUILD_TESTS=$tests_flag -DRIDGE_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 || {
   tail -30 "$out/configure.log" >&2; exit 1; }
 targets=(ridgerun)
-[ "$with_tests" = 1 ] && targets+=(web_tests)
+[ "$with_tests" = 1 ] && targets+=(web_tests ridgerun_node)
 cmake --build "$out/cmake" -j"$jobs" --target "${targets[@]}"
 cp "$out/cmake/ridgerun.js" "$out/cmake/ridgerun.wasm" "$out/cmake/ridgerun.data" "$out/"
 cp "$root/web/index.html" "$root/web/ridgerun-page.js" "$out/"

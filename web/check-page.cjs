@@ -141,6 +141,22 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const main = await picture(page, path.join(outDir, 'main.png'));
     check(main.colours > 20 && main.deviation > 8, `the main scene is drawn (${main.colours} colours)`);
 
+    // The browser's back reaches the game's back (at the main scene: the leave-game question), and
+    // Escape, like a phone's back key, answers it the same way.
+    // (Whatever the menus answer, even a C++ throw, the page must go on: the race below runs after it.)
+    let seen = lines.length;
+    await page.evaluate(() => history.back());
+    await sleep(800);
+    await picture(page, path.join(outDir, 'back.png'));
+    const afterBack = lines.slice(seen);
+    check(afterBack.length > 0, 'the browser back reached the game: ' + JSON.stringify(afterBack.slice(0, 2)));
+    seen = lines.length;
+    await page.keyboard.press('Escape');
+    await sleep(800);
+    await picture(page, path.join(outDir, 'escape.png'));
+    const afterEscape = lines.slice(seen);
+    check(afterEscape.length > 0, 'Escape reached the game: ' + JSON.stringify(afterEscape.slice(0, 2)));
+
     // A tap starts the race; holding the touch drives.
     const cx = phone.width / 2, cy = phone.height / 2;
     await page.touchscreen.tap(cx, cy);
@@ -151,6 +167,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     await page.touchscreen.touchEnd();
     check(race.colours > 20 && race.deviation > 8, `the race is drawn (${race.colours} colours)`);
     check(lines.some((l) => /Level built/.test(l)), 'a level was built for the race');
+
+    // Turned upright, the canvas follows the page, still capped.
+    await page.setViewport({ ...phone, width: phone.height, height: phone.width, isLandscape: false });
+    await sleep(800);
+    const upright = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
+    });
+    const portrait = await picture(page, path.join(outDir, 'portrait.png'));
+    check(upright.cssW === phone.height && upright.cssH === phone.width && upright.h > upright.w &&
+      upright.w * upright.h <= 1.5e6, `turned upright the canvas is ${upright.w}x${upright.h}`);
+    check(portrait.colours > 20, 'the upright page is drawn');
     const errors = lines.filter((l) => /PAGE ERROR|Aborted|exception/i.test(l));
     check(errors.length === 0, 'no page error' + (errors.length ? ':\n' + errors.join('\n') : ''));
 

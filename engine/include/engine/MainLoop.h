@@ -10,6 +10,12 @@ namespace eng {
 // On the desktop this returns when done, with finish's result. In a browser it returns 0 at once and
 // the browser calls `frame` from then on: whatever the callbacks use must outlive the caller.
 int RunMainLoop(std::function<bool()> frame, std::function<int()> finish, bool paced);
+// Pacing for a screen that refreshes faster than the game's target (90, 120, 144 Hz): called once
+// per refresh with the milliseconds since the previous one; says whether a game frame runs now.
+// `owedMs` carries the time given but not yet spent between calls (start it at 0). 2 ms of slack
+// absorb the refresh's jitter, so a 60 Hz screen runs every refresh.
+bool PaceRefresh(double& owedMs, double sinceLastMs, double targetMs);
+
 // Whether RunMainLoop returns before the game ends (the browser).
 constexpr bool kMainLoopReturnsAtOnce =
 #ifdef __EMSCRIPTEN__

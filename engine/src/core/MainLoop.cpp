@@ -5,13 +5,22 @@
 #include <memory>
 #include <thread>
 
+#include "engine/Log.h"
 #include "engine/Time.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/heap.h>
 #endif
 
 namespace eng {
+
+bool PaceRefresh(double& owedMs, double sinceLastMs, double targetMs) {
+    owedMs = std::min(owedMs + sinceLastMs, 4 * targetMs);  // a long stall is not paid back in a burst
+    if (owedMs < targetMs - 2.0) return false;
+    owedMs -= targetMs;  // may go 2 ms below zero: an early frame is paid back by the next one
+    return true;
+}
 
 #ifndef __EMSCRIPTEN__
 int RunMainLoop(std::function<bool()> frame, std::function<int()> finish, bool paced) {
@@ -45,18 +54,16 @@ void End(BrowserLoop* loop) {
     delete loop;
 }
 
-// The browser calls this once per display refresh (60, 90, 120 Hz ...). A game frame runs when a
-// target frame's worth of time has come, with 2 ms of slack for the refresh's jitter: at 120 Hz every
-// other call runs, at 90 Hz two of three.
+// The browser calls this once per display refresh (60, 90, 120 Hz ...): at 120 Hz every other call
+// runs a game frame, at 90 Hz two of three.
 void Tick(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
     const double now = emscripten_get_now();
     if (loop->paced) {
         const double target = 1000.0 / std::max(1, Time::TargetFrameRate());
-        loop->owed = std::min(loop->owed + (loop->last > 0 ? now - loop->last : target), 4 * target);
+        const double since = loop->last > 0 ? now - loop->last : target;
         loop->last = now;
-        if (loop->owed < target - 2.0) return;
-        loop->owed = std::max(0.0, loop->owed - target);
+        if (!PaceRefresh(loop->owed, since, target)) return;
     }
     if (!loop->frame()) End(loop);
 }
@@ -69,6 +76,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ridge_web_frame_now() {
 }
 
 int RunMainLoop(std::function<bool()> frame, std::function<int()> finish, bool paced) {
+    // Under node (wasm tests, benchmarks) nothing else needs the thread: a plain loop, as fast as it goes.
+    if (EM_ASM_INT({ return typeof window === 'undefined' ? 1 : 0; })) {
+        while (frame()) {}
+        const int code = finish();
+        LogInfo("WebAssembly memory: ", emscripten_get_heap_size() / (1024 * 1024), " MB");
+        return code;
+    }
     auto* loop = new BrowserLoop{std::move(frame), std::move(finish), paced};
     g_loop = loop;
     // 0 frames per second: driven by requestAnimationFrame. No simulated infinite loop: the caller's
