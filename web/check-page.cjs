@@ -51,7 +51,7 @@ async function launch(profile) {
     userDataDir: profile,
     args: ['--no-sandbox', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run', '--disable-quic', '--use-gl=angle', '--use-angle=swiftshader',
-      '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+      '--enable-unsafe-swiftshader',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
   });
 }
@@ -143,6 +143,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
     // The browser's back reaches the game's back (at the main scene: the leave-game question), and
     // Escape, like a phone's back key, answers it the same way.
+    const audioState = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none');
+    const before = await audioState();  // no gesture yet: the browser keeps the sound suspended
     // (Whatever the menus answer, even a C++ throw, the page must go on: the race below runs after it.)
     let seen = lines.length;
     await page.evaluate(() => history.back());
@@ -157,13 +159,15 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const afterEscape = lines.slice(seen);
     check(afterEscape.length > 0, 'Escape reached the game: ' + JSON.stringify(afterEscape.slice(0, 2)));
 
-    // A tap starts the race; holding the touch drives.
+    // A tap starts the race; holding the touch drives. Sound may start only with that first tap.
     const cx = phone.width / 2, cy = phone.height / 2;
     await page.touchscreen.tap(cx, cy);
     await sleep(700);
     await page.touchscreen.touchStart(cx, cy);
     await sleep(4000);
     const race = await picture(page, path.join(outDir, 'race.png'));
+    const after = await audioState();
+    check(before !== 'running' && after === 'running', `sound starts after the first gesture (audio ${before} -> ${after})`);
     await page.touchscreen.touchEnd();
     check(race.colours > 20 && race.deviation > 8, `the race is drawn (${race.colours} colours)`);
     check(lines.some((l) => /Level built/.test(l)), 'a level was built for the race');

@@ -280,7 +280,8 @@ public:
             switch (e.type) {
             case SDL_QUIT: out.quit = true; break;
             case SDL_APP_WILLENTERBACKGROUND:
-            case SDL_APP_DIDENTERBACKGROUND: SetPaused(true, out); break;
+            case SDL_APP_DIDENTERBACKGROUND:
+            case SDL_APP_TERMINATING: SetPaused(true, out); break;  // a closing page: save while we can
             case SDL_APP_WILLENTERFOREGROUND:
             case SDL_APP_DIDENTERFOREGROUND: SetPaused(false, out); break;
             case SDL_WINDOWEVENT:
