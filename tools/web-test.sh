@@ -19,12 +19,18 @@ jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build-web/cmake --output-on-failure -j "$jobs" --timeout 600
 echo "Wasm tests under node: $((SECONDS - t1)) s"
 
-# The Chromium driver comes from npm, into the cache beside the web dependencies; never a browser download.
+# The Chromium driver comes from npm, pinned with integrity hashes (web/driver/package-lock.json), into
+# the cache beside the web dependencies; never a browser download.
 cache=${RIDGE_WEB_CACHE:-$HOME/.cache/ridgerun-web}
-driver="$cache/node-puppeteer-core-25.16.0"
+lock_key=$(cat web/driver/package.json web/driver/package-lock.json | sha256sum | cut -c1-16)
+driver="$cache/driver-$lock_key"
 if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
-  mkdir -p "$driver"
-  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$driver" --no-audit --no-fund --silent puppeteer-core@25.16.0
+  rm -rf "$driver.tmp"
+  mkdir -p "$driver.tmp"
+  cp web/driver/package.json web/driver/package-lock.json "$driver.tmp/"
+  (cd "$driver.tmp" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent --ignore-scripts)
+  rm -rf "$driver"
+  mv "$driver.tmp" "$driver"
 fi
 t2=$SECONDS
 NODE_PATH="$driver/node_modules" node web/check-page.cjs build-web build-web/check
