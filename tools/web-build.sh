@@ -176,7 +176,9 @@ fi
 out="$root/build-web"
 mkdir -p "$out"
 t0=$SECONDS
-/usr/bin/python3 "$root/web/pack_data.py" "$root/data" "$out/data" --cache "$cache/data"
+src_dirs=()
+for d in core race track ui garage tournament services sandbox app engine; do [ -d "$root/$d" ] && src_dirs+=("$root/$d"); done
+/usr/bin/python3 "$root/web/pack_data.py" "$root/data" "$out/data" --cache "$cache/data" --sources "${src_dirs[@]}"
 echo "Data prepared in $((SECONDS - t0)) s"
 
 # ---- The game -------------------------------------------------------------------------------------------

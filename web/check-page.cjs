@@ -207,6 +207,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     // Reload: the same save comes back from IndexedDB, and the new session continues it.
     await page.close();
     ({ page, lines, ready } = await openGame(browser, url, log));
+    console.log(`check-page: after a reload, page load to main scene ${ready} ms`);
     const reloaded = await readSave(page);
     check(reloaded !== null && reloaded.firstApplicationLaunchTime === first.firstApplicationLaunchTime,
       'after a reload the stored save is read back');
@@ -219,6 +220,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     await browser.close();
     browser = await launch(profile);
     ({ page, lines, ready } = await openGame(browser, url, log));
+    console.log(`check-page: in a new browser, page load to main scene ${ready} ms`);
     const third = await readSave(page);
     check(third !== null && third.firstApplicationLaunchTime === first.firstApplicationLaunchTime &&
       third.sessionCount === second.sessionCount, `after a browser restart the save is kept (sessions ${third.sessionCount})`);

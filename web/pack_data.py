@@ -4,7 +4,7 @@ glyphs the game can show. Converted files are cached by the hash of their input,
 converts only what changed. Writes OUT/.packed (a hash of the whole result) only when it changes,
 so the page is relinked only then.
 
-    pack_data.py DATA OUT --cache DIR
+    pack_data.py DATA OUT --cache DIR [--sources FOLDER...]
 """
 import argparse
 import hashlib
@@ -25,12 +25,13 @@ def digest(*parts):
     return h.hexdigest()[:24]
 
 
-def shown_characters(data):
-    """Every character in the shipped texts and JSON strings, plus ASCII and Latin-1."""
+def shown_characters(data, sources):
+    """Every character in the shipped texts and JSON, and in the game's own sources (labels written in
+    code), plus ASCII and Latin-1."""
     chars = set(ALWAYS)
-    for folder, _, files in os.walk(data):
+    for folder, _, files in [w for top in [data] + sources for w in os.walk(top)]:
         for name in files:
-            if name.endswith((".json", ".txt")):
+            if name.endswith((".json", ".txt", ".cpp", ".h")):
                 with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
                     chars.update(f.read())
     chars.discard("\n")
@@ -53,11 +54,12 @@ def main():
     ap.add_argument("data")
     ap.add_argument("out")
     ap.add_argument("--cache", required=True)
+    ap.add_argument("--sources", nargs="*", default=[], help="source folders whose text may be shown")
     a = ap.parse_args()
     os.makedirs(a.cache, exist_ok=True)
     tmp_out = a.out + ".new"
     shutil.rmtree(tmp_out, ignore_errors=True)
-    glyphs = shown_characters(a.data)
+    glyphs = shown_characters(a.data, a.sources)
     wavs = ogg = fonts_in = fonts_out = 0
     for folder, _, files in os.walk(a.data):
         rel = os.path.relpath(folder, a.data)
