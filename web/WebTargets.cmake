@@ -7,7 +7,7 @@ set(RIDGE_WEB_COMMON_LINK
 
 target_link_options(ridgerun PRIVATE ${RIDGE_WEB_COMMON_LINK}
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
+  -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS']"
   "SHELL:--preload-file ${RIDGE_WEB_DATA}@/data")
 set_property(TARGET ridgerun APPEND PROPERTY LINK_DEPENDS ${RIDGE_WEB_DATA}/.packed)
 set_target_properties(ridgerun PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

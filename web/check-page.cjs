@@ -212,6 +212,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     check(reloaded !== null && reloaded.firstApplicationLaunchTime === first.firstApplicationLaunchTime,
       'after a reload the stored save is read back');
     const second = await hideAndSave(page, lines);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+      Object.defineProperty(document, 'hidden', { value: false, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await sleep(500);
+    check(lines.some((l) => /OnApplicationPause: (0|false)/.test(l)), 'shown again, the game goes on');
     check(second.firstApplicationLaunchTime === first.firstApplicationLaunchTime &&
       second.sessionCount === first.sessionCount + 1, `the reloaded game continues the save (sessions ${first.sessionCount} -> ${second.sessionCount})`);
 

@@ -39,6 +39,8 @@
       });
     }],
     onRuntimeInitialized: function () {
+      // Download, compile and the stored save, before the game's own start-up.
+      console.log('Page: runtime ready after ' + Math.round(performance.now()) + ' ms');
       status.textContent = '';
       Module.ridgeStarted = true;
       canvas.focus();

@@ -288,9 +288,11 @@ public:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.quit = true;
                 else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SetPaused(true, out);
                 else if (e.window.event == SDL_WINDOWEVENT_RESTORED) SetPaused(false, out);
+#ifdef __EMSCRIPTEN__
                 // A browser tab that is hidden is the web's minimised window.
                 else if (e.window.event == SDL_WINDOWEVENT_HIDDEN) SetPaused(true, out);
                 else if (e.window.event == SDL_WINDOWEVENT_SHOWN) SetPaused(false, out);
+#endif
                 else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resize();
                 break;
             case SDL_KEYDOWN:
