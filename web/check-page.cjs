@@ -231,6 +231,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const third = await readSave(page);
     check(third !== null && third.firstApplicationLaunchTime === first.firstApplicationLaunchTime &&
       third.sessionCount === second.sessionCount, `after a browser restart the save is kept (sessions ${third.sessionCount})`);
+    // The mouse drives as a finger does: a click starts the race.
+    const started = () => lines.filter((l) => /Progression Event triggered : \{ Start/.test(l)).length;
+    const startsBefore = started();
+    await sleep(1500);  // "TAP TO START" takes touches once it has faded in
+    await page.mouse.click(phone.width / 2, phone.height / 2);
+    await sleep(700);
+    check(started() > startsBefore, 'a mouse click starts the race');
     const mem = await page.evaluate(() => Module.HEAPU8 ? Module.HEAPU8.length : (typeof HEAPU8 !== 'undefined' ? HEAPU8.length : 0));
     if (mem) console.log(`check-page: WebAssembly memory ${(mem / 1048576).toFixed(0)} MB`);
   } finally {
