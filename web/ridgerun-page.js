@@ -19,7 +19,8 @@
 
   window.Module = {
     canvas: canvas,
-    arguments: [],
+    // The command line, from the address: index.html?arg=--autoplay&arg=--races&arg=3
+    arguments: new URLSearchParams(location.search).getAll('arg'),
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     setStatus: function (text) {
