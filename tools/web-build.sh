@@ -22,27 +22,16 @@ done
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 # ---- Packages -----------------------------------------------------------------------------------------
-pkgs=(emscripten chromium dpkg-dev vorbis-tools cmake ninja-build ccache python3 nodejs fonttools gzip)
+pkgs=(emscripten chromium dpkg-dev vorbis-tools python3-fonttools cmake ninja-build ccache gzip)
+command -v node >/dev/null || pkgs+=(nodejs)  # any node 18 or later will do
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# nodejs may come from another repository under the same name; fonttools is the Debian name of
-# the font subsetter (python3-fonttools on Debian 12).
 if [ ${#missing[@]} -gt 0 ]; then
-  real=()
-  for p in "${missing[@]}"; do
-    case "$p" in
-      nodejs) command -v node >/dev/null || real+=(nodejs) ;;
-      fonttools) dpkg-query -W -f='${Status}' python3-fonttools 2>/dev/null | grep -q "install ok installed" || real+=(python3-fonttools) ;;
-      *) real+=("$p") ;;
-    esac
-  done
-  if [ ${#real[@]} -gt 0 ]; then
-    echo "Installing: ${real[*]}"
-    $sudo_cmd apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${real[@]}"
-  fi
+  echo "Installing: ${missing[*]}"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # ---- Emscripten environment -----------------------------------------------------------------------------
