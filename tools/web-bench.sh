@@ -3,8 +3,11 @@
 #  - game logic and physics of a race frame in WebAssembly: the game under node, no rendering, ten
 #    autoplayed races alone and against opponents, against the same runs of the desktop binary;
 #  - WebAssembly memory after ten races (it starts at 64 MB and grows only if the game needs more);
-#  - page load to the main scene in headless Chromium: printed by tools/web-test.sh.
-# Needs tools/web-build.sh --tests and the desktop build in build/.
+#  - page load to the main scene in headless Chromium: printed by tools/web-test.sh;
+#  - with --browser, also the page's memory over ten autoplayed races in Chromium (about 4 minutes:
+#    the races run in real time).
+# Needs tools/web-build.sh --tests, the desktop build in build/ and, for --browser, tools/web-test.sh
+# once (it installs the Chromium driver).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 node_game=build-web/cmake/bin/ridgerun_node.js
@@ -29,4 +32,9 @@ run "wasm under node, three opponents" node --no-experimental-fetch "$node_game"
 if [ -x build/bin/ridgerun ]; then
   run "desktop, alone" build/bin/ridgerun --remote FakeMulti=0
   run "desktop, three opponents" build/bin/ridgerun
+fi
+if [ "${1:-}" = --browser ]; then
+  echo "Ten autoplayed races in headless Chromium:"
+  driver=$(ls -d "${RIDGE_WEB_CACHE:-$HOME/.cache/ridgerun-web}"/driver-* | head -1)
+  NODE_PATH="$driver/node_modules" node web/bench-page.cjs build-web 10
 fi
