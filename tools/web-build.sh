@@ -198,5 +198,10 @@ data_gz=$(gzip -9 -c "$out/ridgerun.data" | wc -c)
 status=0
 [ "$wasm_raw" -gt $((3 * 1024 * 1024)) ] && { echo "web-build.sh: ridgerun.wasm is over 3 MB" >&2; status=1; }
 [ "$data_gz" -gt $((2 * 1024 * 1024)) ] && { echo "web-build.sh: ridgerun.data is over 2 MB gzipped" >&2; status=1; }
+# Browsers without WebAssembly tail calls must still run the page: no return_call may slip in.
+if command -v wasm-dis >/dev/null && wasm-dis "$out/ridgerun.wasm" | grep -q "return_call"; then
+  echo "web-build.sh: ridgerun.wasm uses tail calls (return_call), which not every browser has" >&2
+  status=1
+fi
 echo "Open it: python3 -m http.server -b 127.0.0.1 -d build-web 8080, then http://127.0.0.1:8080/"
 exit $status
