@@ -35,6 +35,7 @@ function serve() {
     const rel = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
     const file = path.join(root, rel === '/' ? 'index.html' : rel);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      console.log('check-page: the page asked for a missing ' + url.pathname);
       res.writeHead(404); res.end(); return;
     }
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
@@ -171,6 +172,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     await page.touchscreen.touchEnd();
     check(race.colours > 20 && race.deviation > 8, `the race is drawn (${race.colours} colours)`);
     check(lines.some((l) => /Level built/.test(l)), 'a level was built for the race');
+    const badAssets = lines.filter((l) => /cannot load|not found|missing/i.test(l) && !/Failed to load resource/.test(l));
+    check(badAssets.length === 0, 'every sound (OGG) and font loaded' + (badAssets.length ? ':\n' + badAssets.join('\n') : ''));
 
     // Turned upright, the canvas follows the page, still capped.
     await page.setViewport({ ...phone, width: phone.height, height: phone.width, isLandscape: false });
