@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <memory>
 
 #include <engine/Engine.h>
 #include <engine/Files.h>
 #include <engine/Log.h>
+#include <engine/MainLoop.h>
 #include <engine/Prefs.h>
 #include <engine/Scene.h>
 #include <engine/Time.h>
@@ -127,7 +128,22 @@ int RunGame(const GameOptions& opt) {
 
     if (!opt.apiUrl.empty()) MDPublisherSettings::SetApiUrl(opt.apiUrl);
 
-    GameSharedData shared;
+    // Everything the frames use lives here: in a browser RunGame returns before the first frame.
+    struct RunState {
+        GameOptions opt;
+        GameSharedData shared;
+        std::unique_ptr<eng::Engine> engine;
+        bool ready = false;
+        bool screenOpened = true;
+        bool consentHandled = true;
+        int frames = 0;
+        Clock::time_point last;
+    };
+    auto state = std::make_shared<RunState>();
+    state->opt = opt;
+    state->screenOpened = opt.screen.empty();
+    state->consentHandled = !(opt.autoplay || (!opt.screen.empty() && opt.screen != "consent"));
+    GameSharedData& shared = state->shared;
     std::string error;
     if (!shared.Load(eng::Files::AssetsPath(), &error)) {
         eng::LogError("Cannot start: ", error);
@@ -136,7 +152,8 @@ int RunGame(const GameOptions& opt) {
 
     eng::EngineConfig cfg;
     cfg.fixedDt = opt.fixedDt;
-    eng::Engine engine(cfg);
+    state->engine = std::make_unique<eng::Engine>(cfg);
+    eng::Engine& engine = *state->engine;
     eng::Display* display = eng::Display::Create(engine, {ToDisplayMode(opt.render), opt.width, opt.height, "Ridgerun"});
     if (!display) {
         eng::LogError("Cannot start: no display");
@@ -149,13 +166,12 @@ int RunGame(const GameOptions& opt) {
     shared.datas->setMixerParam = [](std::string_view name, float dB) { eng::SetAudioMixerParameter(name, dB); };
     ApplicationManager::onVibrationSetting = [](bool on) { Vibration::SetHapticsActive(on); };
 
-    bool ready = false;
-    auto readyListener = MainSceneManager::onMainPanelOpened.Add([&] {
-        if (!ready) {
+    auto readyListener = MainSceneManager::onMainPanelOpened.Add([s = state.get(), t0] {
+        if (!s->ready) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             eng::LogInfo("Start-up took ", eng::Fixed(ms, 1), " ms");
         }
-        ready = true;
+        s->ready = true;
     });
 
     if (opt.autoplay || opt.races > 0 || opt.level >= 0 || opt.tournament >= 0 || !opt.reportPath.empty()) {
@@ -179,16 +195,16 @@ int RunGame(const GameOptions& opt) {
         eng::Scenes::Load(0);
     }
 
-    int frames = 0;
-    auto last = Clock::now();
-    bool screenOpened = opt.screen.empty();
-    bool consentHandled = !(opt.autoplay || (!opt.screen.empty() && opt.screen != "consent"));
-    while (!engine.quitRequested()) {
-        if (!consentHandled && frames % 5 == 0) consentHandled = AnswerConsentIfAsked(frames);
-        if (!screenOpened && ready) screenOpened = OpenScreenWhenBuilt(opt.screen);
+    state->last = Clock::now();
+    auto frame = [state, display] {
+        eng::Engine& engine = *state->engine;
+        const GameOptions& opt = state->opt;
+        if (engine.quitRequested()) return false;
+        if (!state->consentHandled && state->frames % 5 == 0) state->consentHandled = AnswerConsentIfAsked(state->frames);
+        if (!state->screenOpened && state->ready) state->screenOpened = OpenScreenWhenBuilt(opt.screen);
         eng::PlatformEvents ev;
         display->PumpEvents(ev);
-        if (ev.quit) break;
+        if (ev.quit) return false;
         if (ev.pauseChange != 0) {
             const bool paused = ev.pauseChange > 0;
             if (auto* audio = eng::AudioSystem::Current()) audio->SetPaused(paused);
@@ -196,28 +212,27 @@ int RunGame(const GameOptions& opt) {
         }
 
         const auto now = Clock::now();
-        const double wall = std::chrono::duration<double>(now - last).count();
-        last = now;
+        const double wall = std::chrono::duration<double>(now - state->last).count();
+        state->last = now;
         engine.Frame(wall);
         display->Present();
-        ++frames;
-        if (opt.frames > 0 && frames >= opt.frames) break;
-        if (opt.quitOnReady && ready) break;
-        // A window without vertical sync would spin: hold the target frame rate.
-        if (opt.render == RenderMode::Window && !opt.fixedDt) {
-            const double target = 1.0 / std::max(1, eng::Time::TargetFrameRate());
-            const double spent = std::chrono::duration<double>(Clock::now() - now).count();
-            if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
-        }
-    }
-
-    int code = 0;
-    if (!opt.screenshot.empty() && !display->SaveScreenshot(opt.screenshot)) code = 1;
-    MainSceneManager::onMainPanelOpened.Remove(readyListener);
-    engine.Shutdown();  // OnApplicationQuit: the application manager saves here
-    eng::Prefs::Save();
-    eng::LogInfo("Quit after ", frames, " frames");
-    ApplicationManager::onVibrationSetting = nullptr;
-    ApplicationManager::ResetStatics();
-    return code;
+        ++state->frames;
+        if (opt.frames > 0 && state->frames >= opt.frames) return false;
+        if (opt.quitOnReady && state->ready) return false;
+        return true;
+    };
+    auto finish = [state, display, readyListener] {
+        int code = 0;
+        if (!state->opt.screenshot.empty() && !display->SaveScreenshot(state->opt.screenshot)) code = 1;
+        MainSceneManager::onMainPanelOpened.Remove(readyListener);
+        state->engine->Shutdown();  // OnApplicationQuit: the application manager saves here
+        eng::Prefs::Save();
+        eng::LogInfo("Quit after ", state->frames, " frames");
+        ApplicationManager::onVibrationSetting = nullptr;
+        ApplicationManager::ResetStatics();
+        state->engine.reset();
+        return code;
+    };
+    // A window without vertical sync would spin: hold the target frame rate.
+    return eng::RunMainLoop(frame, finish, opt.render == RenderMode::Window && !opt.fixedDt);
 }

@@ -8,3 +8,5 @@ cmake --build build
 jobs=$(nproc 2>/dev/null || echo 2)
 # Each test gets its own process; software GL threads are capped so parallel tests do not thrash.
 LP_NUM_THREADS=2 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+# The browser build and its tests, in a stage of their own (RIDGE_SKIP_WEB=1 skips it).
+bash tools/web-test.sh

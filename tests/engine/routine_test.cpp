@@ -66,6 +66,33 @@ TEST_F(RoutineTest, AwaitingARoutineRunsItInline) {
     EXPECT_EQ(log, (std::vector<std::string>{"parent-in", "child0", "child1", "parent-out"}));
 }
 
+Routine Instant(int& count) {
+    ++count;
+    co_return;
+}
+Routine Middle(std::vector<std::string>& log) {
+    log.push_back("middle-in");
+    co_await Child(log, 1);
+    log.push_back("middle-out");
+}
+Routine Nested(std::vector<std::string>& log, int& instants) {
+    for (int i = 0; i < 1000; ++i) co_await Instant(instants);  // ends inline: no frame passes
+    log.push_back("instants" + std::to_string(Time::FrameCount()));
+    Routine kept = Middle(log);
+    co_await kept;  // an lvalue child, two levels deep, that waits
+    log.push_back("top-out" + std::to_string(Time::FrameCount()));
+}
+
+TEST_F(RoutineTest, ChildrenEndingAtOnceOrAfterWaitsReturnToTheirParents) {
+    int instants = 0;
+    auto h = host->StartRoutine(Nested(log, instants));
+    EXPECT_EQ(instants, 1000);
+    EXPECT_EQ(log, (std::vector<std::string>{"instants0", "middle-in", "child0"}));
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"instants0", "middle-in", "child0", "middle-out", "top-out1"}));
+    EXPECT_FALSE(host->IsRunning(h));
+}
+
 TEST_F(RoutineTest, UnscaledWaitRunsWhileGameTimeIsStopped) {
     bool scaledDone = false, unscaledDone = false;
     auto scaled = [&]() -> Routine { co_await WaitSeconds(1.0); scaledDone = true; };

@@ -28,7 +28,7 @@ struct RoutineHandle {
 namespace detail {
 struct RoutineWait;
 void SuspendOn(const RoutineWait& w, std::coroutine_handle<> h);
-std::coroutine_handle<> OnRoutineFinished(std::coroutine_handle<> continuation);
+void OnRoutineFinished(std::coroutine_handle<> continuation);
 void OnRoutineException();
 }  // namespace detail
 
@@ -36,12 +36,18 @@ class [[nodiscard]] Routine {
 public:
     struct promise_type {
         std::coroutine_handle<> continuation;
+        bool awaitedInline = false;  // the parent's await_suspend is running this child right now
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
+        // No symmetric transfer (returning a handle needs tail calls, which not every browser's
+        // WebAssembly has): a child that ends inline returns to its parent's await_suspend, one that
+        // ends after a wait resumes its parent by a plain call. Nothing here touches the frame after
+        // that call: the parent may destroy this child.
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-                return detail::OnRoutineFinished(h.promise().continuation);
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+                promise_type& p = h.promise();
+                if (!p.awaitedInline) detail::OnRoutineFinished(p.continuation);
             }
             void await_resume() noexcept {}
         };
@@ -69,9 +75,13 @@ public:
     struct Awaiter {
         Handle child;
         bool await_ready() const noexcept { return !child || child.done(); }
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<> parent) noexcept {
-            child.promise().continuation = parent;
-            return child;
+        bool await_suspend(std::coroutine_handle<> parent) noexcept {
+            promise_type& p = child.promise();
+            p.continuation = parent;
+            p.awaitedInline = true;
+            child.resume();
+            p.awaitedInline = false;
+            return !child.done();  // a child that already ended lets the parent go on at once
         }
         void await_resume() const noexcept {}
     };

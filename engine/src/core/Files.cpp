@@ -13,6 +13,10 @@
 
 #include "engine/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace eng::Files {
@@ -24,6 +28,17 @@ std::string StripSlash(std::string p) {
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     return p;
 }
+
+// In a browser the data folder is the page's IndexedDB-backed folder, kept in memory: every change
+// is copied back to the browser's storage at once (the page coalesces overlapping copies).
+#ifdef __EMSCRIPTEN__
+constexpr const char* kBrowserDataFolder = "/save";  // mounted by the page before main
+void Persist() {
+    EM_ASM({ if (Module.ridgePersist) Module.ridgePersist(); });
+}
+#else
+void Persist() {}
+#endif
 
 bool WriteFully(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -43,6 +58,11 @@ bool WriteFully(int fd, std::string_view bytes) {
 
 const std::string& PersistentDataPath() {
     if (g_persistent.empty()) {
+#ifdef __EMSCRIPTEN__
+        g_persistent = kBrowserDataFolder;
+        MakeDirs(g_persistent);
+        return g_persistent;
+#endif
         if (char* pref = SDL_GetPrefPath("Ridgerun", "ridgerun")) {
             g_persistent = StripSlash(pref);
             SDL_free(pref);
@@ -130,6 +150,7 @@ bool WriteAtomic(const std::string& path, std::string_view bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    Persist();
     return true;
 }
 
@@ -143,12 +164,15 @@ std::optional<std::string> MoveAside(const std::string& path, std::uint32_t utcS
         LogError("Cannot move ", path, " aside: ", ec.message());
         return std::nullopt;
     }
+    Persist();
     return target;
 }
 
 bool Remove(const std::string& path) {
     std::error_code ec;
-    return fs::remove(path, ec);
+    const bool removed = fs::remove(path, ec);
+    if (removed) Persist();
+    return removed;
 }
 
 bool MakeDirs(const std::string& path) {

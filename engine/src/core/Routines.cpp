@@ -28,10 +28,9 @@ void SuspendOn(const RoutineWait& w, std::coroutine_handle<> h) {
     }
 }
 
-std::coroutine_handle<> OnRoutineFinished(std::coroutine_handle<> continuation) {
-    if (continuation) return continuation;
-    if (g_resuming) g_resuming->done = true;
-    return std::noop_coroutine();
+void OnRoutineFinished(std::coroutine_handle<> continuation) {
+    if (continuation) continuation.resume();
+    else if (g_resuming) g_resuming->done = true;
 }
 
 void OnRoutineException() {

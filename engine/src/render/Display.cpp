@@ -1,7 +1,8 @@
 #include "engine/render/Display.h"
 
+#ifndef __EMSCRIPTEN__
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#endif
 
 #include <SDL.h>
 
@@ -19,6 +20,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "WebCanvas.h"
 
 namespace eng {
 namespace {
@@ -136,6 +138,7 @@ protected:
 };
 
 // ---- Headless (EGL surfaceless) -------------------------------------------------------------------------
+#ifndef __EMSCRIPTEN__
 class HeadlessDisplay final : public GlDisplay {
 public:
     ~HeadlessDisplay() override {
@@ -202,6 +205,7 @@ private:
     EGLContext m_ctx = nullptr;
     bool m_events = false;
 };
+#endif
 
 // ---- Window (SDL) ----------------------------------------------------------------------------------------
 class WindowDisplay final : public GlDisplay {
@@ -224,7 +228,11 @@ public:
             return false;
         }
         m_video = true;
+#ifdef __EMSCRIPTEN__
+        const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;  // WebCanvas picks the pixel density
+#else
         const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to our own framebuffer
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
@@ -249,7 +257,7 @@ public:
         SDL_GL_SetSwapInterval(Time::VSyncCount() > 0 ? 1 : 0);  // fails under Xvfb: harmless
         gl::SetDesktopGl(desktop);
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        DrawableSize(w, h);
         return StartRenderer(w, h);
     }
     void PumpEvents(PlatformEvents& out) override {
@@ -258,18 +266,33 @@ public:
             if (m_textInput) SDL_StartTextInput();
             else SDL_StopTextInput();
         }
+#ifdef __EMSCRIPTEN__
+        // The page may be resized, rotated or moved to a screen of another density at any time, and the
+        // browser's back gesture arrives from the page's script.
+        if (web::CanvasNeedsFit()) Resize();
+        if (web::TakeBackRequest()) {
+            out.back = true;
+            Input::InjectBack();
+        }
+#endif
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
             case SDL_QUIT: out.quit = true; break;
             case SDL_APP_WILLENTERBACKGROUND:
-            case SDL_APP_DIDENTERBACKGROUND: SetPaused(true, out); break;
+            case SDL_APP_DIDENTERBACKGROUND:
+            case SDL_APP_TERMINATING: SetPaused(true, out); break;  // a closing page: save while we can
             case SDL_APP_WILLENTERFOREGROUND:
             case SDL_APP_DIDENTERFOREGROUND: SetPaused(false, out); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.quit = true;
                 else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SetPaused(true, out);
                 else if (e.window.event == SDL_WINDOWEVENT_RESTORED) SetPaused(false, out);
+#ifdef __EMSCRIPTEN__
+                // A browser tab that is hidden is the web's minimised window.
+                else if (e.window.event == SDL_WINDOWEVENT_HIDDEN) SetPaused(true, out);
+                else if (e.window.event == SDL_WINDOWEVENT_SHOWN) SetPaused(false, out);
+#endif
                 else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resize();
                 break;
             case SDL_KEYDOWN:
@@ -293,7 +316,7 @@ public:
     void Present() override {
         if (!MakeCurrent() || !m_renderer || !m_renderer->hasFrame()) return;
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        DrawableSize(w, h);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_renderer->framebuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, m_renderer->width(), m_renderer->height(), 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -314,9 +337,17 @@ private:
         m_paused = paused;
         out.pauseChange += paused ? 1 : -1;
     }
+    // The pixels the window shows. In a browser: the canvas's backing store, sized by WebCanvas.
+    void DrawableSize(int& w, int& h) {
+#ifdef __EMSCRIPTEN__
+        web::FitCanvas(w, h);
+#else
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+#endif
+    }
     void Resize() {
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        DrawableSize(w, h);
         if (w > 0 && h > 0 && MakeCurrent() && m_renderer->Resize(w, h)) Screen::SetSize(w, h);
     }
     void Finger(const SDL_TouchFingerEvent& f, Uint32 type) {
@@ -357,6 +388,10 @@ Display* Display::Create(Engine& engine, const DisplayOptions& opts) {
         return engine.AddSystem<Display>(std::make_unique<NullDisplay>(w, h));
     }
     case DisplayMode::Headless: {
+#ifdef __EMSCRIPTEN__
+        LogError("Display: a browser has no headless rendering; the page's canvas is the window");
+        return nullptr;
+#else
         auto d = std::make_unique<HeadlessDisplay>();
         if (!d->Init(w, h)) {
             LogError("Display: headless rendering is unavailable");
@@ -364,6 +399,7 @@ Display* Display::Create(Engine& engine, const DisplayOptions& opts) {
         }
         LogInfo("Display: headless ", w, "x", h);
         return engine.AddSystem<Display>(std::move(d));
+#endif
     }
     case DisplayMode::Window: {
         auto d = std::make_unique<WindowDisplay>();

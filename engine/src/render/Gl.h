@@ -1,6 +1,11 @@
 #pragma once
-// Internal: the GL entry points (through epoxy) and the bookkeeping of the live context.
+// Internal: the GL entry points (through epoxy; WebGL 2 is OpenGL ES 3.0 in a browser) and the
+// bookkeeping of the live context.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <cstdint>
 #include <string>
