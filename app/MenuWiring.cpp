@@ -6,9 +6,14 @@
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
 #include "core/catalog/ContentOps.h"
+#include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
 #include "race/GameManager.h"
 #include "race/Level.h"
+#include "tournament/Leaderboard.h"
+#include "tournament/SelectFlagPopup.h"
+#include "tournament/TournamentPanel.h"
+#include "tournament/TournamentStartPanel.h"
 #include "ui/AUIManager.h"
 #include "ui/GamePanel.h"
 #include "ui/ItemUnlockPopup.h"
@@ -31,6 +36,15 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     WinPanel* winPanel = WinPanel::Build(canvas);
     winPanel->SetGameManager(gm);
     ui->RegisterPanel(winPanel);
+    TournamentPanel* tournament = TournamentPanel::Build(canvas);
+    tournament->SetSources(gm, nullptr, nullptr, nullptr);
+    ui->RegisterPanel(tournament);
+    TournamentStartPanel* tournamentStart = TournamentStartPanel::Build(canvas);
+    tournamentStart->SetSources(gm, nullptr);
+    ui->RegisterPanel(tournamentStart);
+    LeaderboardPanel* leaderboard = LeaderboardPanel::Build(canvas);
+    leaderboard->SetGameManager(gm);
+    ui->RegisterPanel(leaderboard);
 
     WinPopup* winPopup = WinPopup::Build(canvas);
     winPopup->SetGameManager(gm);
@@ -44,6 +58,7 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
                                                                    "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn"));
     ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockTournamentPopup>(
         canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn"));
+    ui->RegisterPopup(SelectFlagPopup::Build(canvas));
     ui->RegisterPopup(UiFactory::BuildInformationPopup(canvas));
     // The confirmation last: it draws over every other popup.
     ui->RegisterPopup(LeaveGamePopup::Build(canvas));
@@ -95,5 +110,30 @@ void RegisterMenuScreens() {
         popup->Init(ClaimType::Shop, *item, &ui, false);
     });
     screens::Register("unlockgarage", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockGaragePopup>(); });
+    // The tournament opens on its map whatever the rank (the main menu waits for the rank lock).
+    screens::Register("tournament", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        if (ApplicationManager::isInitialized()) ApplicationManager::datas().SetTournamentIsUnlocked(true);
+        ui.OpenPanel<TournamentPanel>();
+    });
+    screens::Register("tournamentstart", [](MainSceneUIManager& ui, GameManager& gm) {
+        ui.CloseActivePopup(true);
+        if (!ApplicationManager::isInitialized()) return;
+        GameDatas& d = ApplicationManager::datas();
+        const auto& nations = ApplicationManager::assets().listNationInfos;
+        if (nations.empty()) return;
+        if (d.lastRndOpponentNationIndex() < 0 || d.lastRndOpponentNationIndex() >= static_cast<int>(nations.size()))
+            d.SetLastRndOpponentNationIndex(0);
+        const NationInfo& n = nations[static_cast<std::size_t>(d.lastRndOpponentNationIndex())];
+        ui.OpenPanel<TournamentStartPanel>();
+        ui.SetCurrentPanelAsRoot();
+        gm.LoadLevel(LevelTemplate{n.level, Level::LevelType::Tournament}, GameManager::kTournamentLevelIndex);
+    });
+    screens::Register("selectflag", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<SelectFlagPopup>(); });
+    screens::Register("leaderboard", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        ui.OpenPanel<LeaderboardPanel>();
+        ui.SetCurrentPanelAsRoot();
+    });
     screens::Register("unlocktournament", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockTournamentPopup>(); });
 }

@@ -1,0 +1,322 @@
+#include "tournament/FederationTerritory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <engine/Object.h>
+#include <engine/render/Texture.h>
+#include <engine/ui/Animator.h>
+#include <engine/ui/Icons.h>
+#include <engine/ui/Image.h>
+#include <engine/ui/RectTransform.h>
+#include <engine/ui/Text.h>
+
+#include "core/catalog/GameAssets.h"
+#include "race/car/CarMeshes.h"
+#include "ui/PushButton.h"
+#include "ui/UiFactory.h"
+#include "ui/UiStyle.h"
+
+using eng::Object;
+using UiFactory::AddImage;
+using UiFactory::AddText;
+using UiFactory::MakeRect;
+
+// ---- Territory ----------------------------------------------------------------------------------------
+
+glm::vec2 FederationTerritory::AnchoredPos() const {
+    const auto* rt = GetComponent<eng::RectTransform>();
+    return rt ? rt->anchoredPosition : glm::vec2(0.f);
+}
+
+void FederationTerritory::SetStatus(bool alreadyDone) {
+    m_done = alreadyDone;
+    if (m_flagMarker) m_flagMarker->SetActive(!alreadyDone);
+    if (m_tickMarker) m_tickMarker->SetActive(alreadyDone);
+    if (m_fill) m_fill->color = alreadyDone ? m_beatenColor : m_color;
+    if (m_animator) m_animator->SetTrigger("Set");
+}
+
+void FederationTerritory::SelectNation(bool isSelected) {
+    if (m_animator) m_animator->SetBool("selected", isSelected);
+}
+
+bool FederationTerritory::selected() const { return m_animator && m_animator->GetBool("selected"); }
+
+void FederationTerritory::TickFromRandom() {
+    if (m_animator) m_animator->SetTrigger("Tick");
+}
+
+void FederationTerritory::OnDisable() { SelectNation(false); }
+
+// ---- Map ------------------------------------------------------------------------------------------------
+
+namespace tournament_map {
+namespace {
+
+constexpr float kMargin = 120.f;       // map units of sea around the outermost homes
+constexpr float kPixelsPerUnit = 2.f;  // texture density: sharp at the closest camera stop
+constexpr float kBlob = 62.f;          // how far land reaches from a home
+constexpr float kCoastLevel = 0.42f;
+
+// Land field: smooth bumps around the homes, with a ragged coast.
+float LandField(glm::vec2 p, const std::vector<glm::vec2>& homes) {
+    float f = 0.f;
+    for (const glm::vec2& h : homes) {
+        const glm::vec2 d = p - h;
+        f += std::exp(-(d.x * d.x + d.y * d.y) / (2.f * kBlob * kBlob));
+    }
+    f += 0.07f * std::sin(p.x * 0.061f + 1.3f) * std::sin(p.y * 0.047f + 0.4f);
+    f += 0.04f * std::sin(p.x * 0.17f + p.y * 0.11f);
+    return f;
+}
+
+// The nation a land point belongs to: the nearest home, with wavy borders.
+int OwnerOf(glm::vec2 p, const std::vector<glm::vec2>& homes) {
+    int best = -1;
+    float bestD = 1e30f;
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        const float wobble = 5.f * std::sin(p.x * 0.09f + p.y * 0.05f + static_cast<float>(i) * 1.7f) +
+                             3.f * std::sin(p.y * 0.21f - p.x * 0.13f);
+        const float d = glm::length(p - homes[i]) + wobble;
+        if (d < bestD) {
+            bestD = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+eng::Color Mix(eng::Color a, eng::Color b, float t) {
+    return eng::Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.f);
+}
+
+// Land colours: soft earth tones, one per nation in turn, so neighbours differ.
+const eng::Color kLand[] = {eng::ColorFromHex("#E9D8A6"), eng::ColorFromHex("#B7D99A"), eng::ColorFromHex("#F2C6A0"),
+                            eng::ColorFromHex("#CFE3B4"), eng::ColorFromHex("#E5C38F"), eng::ColorFromHex("#D8E8C9"),
+                            eng::ColorFromHex("#F0D4B8")};
+
+struct Grid {
+    int w = 0, h = 0;
+    std::vector<int> owner;  // -1 sea
+    std::vector<float> field;
+    int at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? -1 : owner[static_cast<std::size_t>(y * w + x)]; }
+};
+
+eng::AnimationClip Clip(const std::string& name, float length, bool loop, std::vector<eng::AnimationTrack> tracks) {
+    eng::AnimationClip c;
+    c.name = name;
+    c.length = length;
+    c.loop = loop;
+    c.tracks = std::move(tracks);
+    return c;
+}
+
+eng::KeyedCurve Keys(std::vector<std::pair<float, float>> k) { return eng::KeyedCurve::Smooth(k); }
+
+void AddStates(eng::Animator& a) {
+    using eng::AnimProperty;
+    a.AddClip(Clip("Idle", 0.1f, false, {{"Glow", AnimProperty::ColorA, Keys({{0.f, 0.f}, {0.1f, 0.f}})},
+                                         {"Markers", AnimProperty::Scale, Keys({{0.f, 1.f}, {0.1f, 1.f}})}}));
+    a.AddClip(Clip("Set", 0.35f, false, {{"Markers", AnimProperty::Scale, Keys({{0.f, 0.f}, {0.22f, 1.18f}, {0.35f, 1.f}})}}));
+    a.AddClip(Clip("Tick", 0.6f, false,
+                   {{"Glow", AnimProperty::ColorA, Keys({{0.f, 0.f}, {0.15f, 0.85f}, {0.6f, 0.3f}})},
+                    {"Markers", AnimProperty::Scale, Keys({{0.f, 1.f}, {0.2f, 1.6f}, {0.6f, 1.f}})}}));
+    a.AddClip(Clip("Selected", 1.2f, true,
+                   {{"Glow", AnimProperty::ColorA, Keys({{0.f, 0.3f}, {0.6f, 0.6f}, {1.2f, 0.3f}})},
+                    {"Markers", AnimProperty::Scale, Keys({{0.f, 1.f}, {0.6f, 1.22f}, {1.2f, 1.f}})}}));
+    using eng::TransitionCondition;
+    a.AddTransition({"", "Set", TransitionCondition::Trigger, "Set"});
+    a.AddTransition({"", "Tick", TransitionCondition::Trigger, "Tick"});
+    a.AddTransition({"Set", "Idle", TransitionCondition::ClipEnd, ""});
+    a.AddTransition({"Tick", "Idle", TransitionCondition::ClipEnd, ""});
+    a.AddTransition({"Idle", "Selected", TransitionCondition::BoolTrue, "selected"});
+    a.AddTransition({"Selected", "Idle", TransitionCondition::BoolFalse, "selected"});
+}
+
+}  // namespace
+
+Layout LayoutFor(const std::vector<NationInfo>& nations) {
+    Layout out;
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const NationInfo& n : nations) {
+        // The camera puts the map at zoomOffset with scale zoomLvl: the point it centres is this one.
+        const float z = n.zoomLvl > 0.01f ? n.zoomLvl : 1.f;
+        const glm::vec2 home = -n.zoomOffset / z;
+        out.homes.push_back(home);
+        lo = glm::min(lo, home);
+        hi = glm::max(hi, home);
+    }
+    if (out.homes.empty()) {
+        out.size = {400.f, 300.f};
+        return out;
+    }
+    // The map is centred on the origin (the camera stops assume it), so it spans the farthest home.
+    const glm::vec2 reach = glm::max(glm::abs(lo), glm::abs(hi)) + glm::vec2(kMargin);
+    out.size = reach * 2.f;
+    return out;
+}
+
+std::vector<FederationTerritory*> Build(eng::Object* map, const std::vector<NationInfo>& nations) {
+    const UiStyle& st = UiStyle::Get();
+    const Layout layout = LayoutFor(nations);
+    auto* mapRect = map->GetComponent<eng::RectTransform>();
+    if (mapRect) mapRect->sizeDelta = layout.size;
+
+    Grid g;
+    g.w = std::max(1, static_cast<int>(layout.size.x * kPixelsPerUnit));
+    g.h = std::max(1, static_cast<int>(layout.size.y * kPixelsPerUnit));
+    g.owner.assign(static_cast<std::size_t>(g.w * g.h), -1);
+    g.field.assign(g.owner.size(), 0.f);
+    auto toMap = [&](int x, int y) {
+        return glm::vec2((static_cast<float>(x) + 0.5f) / kPixelsPerUnit - layout.size.x * 0.5f,
+                         (static_cast<float>(y) + 0.5f) / kPixelsPerUnit - layout.size.y * 0.5f);
+    };
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+            const glm::vec2 p = toMap(x, y);
+            const float f = LandField(p, layout.homes);
+            const std::size_t i = static_cast<std::size_t>(y * g.w + x);
+            g.field[i] = f;
+            // The sea fades in towards the map's edge so the land never touches it.
+            const glm::vec2 edge = glm::abs(p) / (layout.size * 0.5f);
+            const float fade = std::clamp((std::max(edge.x, edge.y) - 0.82f) / 0.18f, 0.f, 1.f);
+            if (f - fade * 0.5f > kCoastLevel) g.owner[i] = OwnerOf(p, layout.homes);
+        }
+
+    // The sea: deep water with a light band along every coast.
+    {
+        const eng::Color deep = eng::ColorFromHex("#2C6F9E"), shallow = eng::ColorFromHex("#5FA8CF");
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(g.w * g.h * 4));
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * g.w + x);
+                const float t = std::clamp((g.field[i] - (kCoastLevel - 0.16f)) / 0.16f, 0.f, 1.f);
+                const glm::vec2 p = toMap(x, y);
+                const float wave = 0.06f * std::max(0.f, std::sin(p.x * 0.09f + std::sin(p.y * 0.05f) * 3.f));
+                eng::Color c = Mix(deep, shallow, t * 0.8f + wave);
+                px[i * 4 + 0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.f, 1.f) * 255.f);
+                px[i * 4 + 1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.f, 1.f) * 255.f);
+                px[i * 4 + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.f, 1.f) * 255.f);
+                px[i * 4 + 3] = 255;
+            }
+        Object* sea = UiFactory::MakeStretched("Sea", map);
+        eng::Image* img = AddImage(sea, eng::Colors::White);
+        img->sprite = std::make_shared<eng::Texture>(g.w, g.h, std::move(px));
+        img->sprite->name = "TournamentSea";
+        img->raycastTarget = false;
+    }
+
+    std::vector<FederationTerritory*> out;
+    for (std::size_t n = 0; n < nations.size(); ++n) {
+        const int id = static_cast<int>(n);
+        int x0 = g.w, y0 = g.h, x1 = -1, y1 = -1;
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+                if (g.at(x, y) == id) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        const glm::vec2 home = layout.homes[n];
+        const bool squeezed = x1 < 0;
+        if (squeezed) {  // a nation squeezed out by its neighbours still gets a small island
+            const int cx = static_cast<int>((home.x + layout.size.x * 0.5f) * kPixelsPerUnit);
+            const int cy = static_cast<int>((home.y + layout.size.y * 0.5f) * kPixelsPerUnit);
+            x0 = cx - 20, x1 = cx + 20, y0 = cy - 20, y1 = cy + 20;
+        }
+        const int tw = x1 - x0 + 1, th = y1 - y0 + 1;
+        // The land as a white mask (tinted by the image) with a dark border; the glow mask without it.
+        std::vector<std::uint8_t> land(static_cast<std::size_t>(tw * th * 4), 0), glow(land.size(), 0);
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                const int gx = x0 + x, gy = y0 + y;
+                const bool island = squeezed;
+                bool inside = !island && g.at(gx, gy) == id;
+                if (island) inside = (x - tw / 2) * (x - tw / 2) + (y - th / 2) * (y - th / 2) < 18 * 18;
+                if (!inside) continue;
+                bool border = false, coast = false;
+                for (int dy = -2; dy <= 2 && !border; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int o = island ? id : g.at(gx + dx, gy + dy);
+                        if (o == id) continue;
+                        if (o == -1) coast = true;
+                        else border = true;
+                        if (border) break;
+                    }
+                const std::size_t i = static_cast<std::size_t>(y * tw + x) * 4;
+                const std::uint8_t v = border ? 120 : coast ? 150 : 255;
+                land[i] = land[i + 1] = land[i + 2] = v;
+                land[i + 3] = 255;
+                glow[i] = glow[i + 1] = glow[i + 2] = 255;
+                glow[i + 3] = 255;
+            }
+        const glm::vec2 lo((static_cast<float>(x0)) / kPixelsPerUnit - layout.size.x * 0.5f,
+                           (static_cast<float>(y0)) / kPixelsPerUnit - layout.size.y * 0.5f);
+        const glm::vec2 size(static_cast<float>(tw) / kPixelsPerUnit, static_cast<float>(th) / kPixelsPerUnit);
+        const glm::vec2 centre = lo + size * 0.5f;
+        const NationInfo& nation = nations[n];
+        Object* root = MakeRect("Territory_" + nation.id, map, {0.5f, 0.5f}, {0.5f, 0.5f}, size, centre);
+        auto* t = root->AddComponent<FederationTerritory>();
+        t->index = id;
+        t->m_home = home;
+        t->m_color = kLand[n % std::size(kLand)];
+        t->m_beatenColor = Mix(t->m_color, st.success, 0.45f);
+        Object* fill = UiFactory::MakeStretched("Fill", root);
+        t->m_fill = AddImage(fill, t->m_color);
+        t->m_fill->sprite = std::make_shared<eng::Texture>(tw, th, std::move(land));
+        t->m_fill->raycastTarget = false;
+        Object* glowObj = UiFactory::MakeStretched("Glow", root);
+        eng::Image* glowImg = AddImage(glowObj, eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.f));
+        glowImg->sprite = std::make_shared<eng::Texture>(tw, th, std::move(glow));
+        glowImg->raycastTarget = false;
+
+        // Markers at the home: the flag on a pin (to beat) or a tick (beaten), the name below.
+        Object* markers = MakeRect("Markers", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {60.f, 60.f}, home - centre);
+        Object* flag = MakeRect("FlagMarker", markers, {0.5f, 0.5f}, {0.5f, 0.5f}, {30.f, 21.f}, {0.f, 12.f});
+        AddImage(flag, eng::ColorFromHex("#0D1A29"), 3.f)->raycastTarget = false;
+        Object* cloth = MakeRect("Cloth", flag, {0.f, 0.f}, {1.f, 1.f}, {-3.f, -3.f});
+        eng::Image* clothImg = AddImage(cloth, eng::Colors::White);
+        clothImg->sprite = car_meshes::BuildFlagTexture(nation.flagSprite);
+        clothImg->raycastTarget = false;
+        Object* pin = MakeRect("Pin", flag, {0.5f, 0.f}, {0.5f, 0.f}, {3.f, 10.f}, {0.f, -5.f});
+        AddImage(pin, eng::ColorFromHex("#0D1A29"))->raycastTarget = false;
+        t->m_flagMarker = flag;
+        Object* tick = MakeRect("TickMarker", markers, {0.5f, 0.5f}, {0.5f, 0.5f}, {26.f, 26.f}, {0.f, 6.f});
+        AddImage(tick, st.success, 18.f)->raycastTarget = false;
+        Object* mark = UiFactory::MakeStretched("Mark", tick);
+        AddText(mark, eng::Icons::Check, 19.f, st.text, true);
+        tick->SetActive(false);
+        t->m_tickMarker = tick;
+        Object* name = MakeRect("Name", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {120.f, 14.f}, home - centre + glm::vec2(0.f, -9.f));
+        std::string label = nation.name;
+        for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        eng::Text* nameText = AddText(name, label, 9.5f, eng::ColorFromHex("#3B2F22"), true);
+        nameText->wrap = false;
+
+        t->m_animator = root->AddComponent<eng::Animator>();
+        AddStates(*t->m_animator);
+        out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace tournament_map
+
+// ---- Flag buttons -------------------------------------------------------------------------------------------
+
+void TerritorySelector::SetSelected(bool selected) {
+    if (m_selectionHighlight) m_selectionHighlight->SetActive(selected);
+}
+
+void TerritorySelector::Awake() {
+    m_buttonRef = m_button;
+    if (m_button) m_clickListener = m_button->onClick.Add([this] { onClickTerritoryAction.Raise(index); });
+}
+
+void TerritorySelector::OnDestroy() {
+    if (PushButton* b = m_buttonRef.get(); b && m_clickListener) b->onClick.Remove(m_clickListener);
+    m_clickListener = 0;
+}
