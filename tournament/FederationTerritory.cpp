@@ -139,6 +139,8 @@ void AddStates(eng::Animator& a) {
 
 Layout LayoutFor(const std::vector<NationInfo>& nations) {
     Layout out;
+    out.landMin = glm::vec2(0.f);
+    out.landMax = glm::vec2(0.f);
     glm::vec2 lo(1e30f), hi(-1e30f);
     for (const NationInfo& n : nations) {
         // The camera puts the map at zoomOffset with scale zoomLvl: the point it centres is this one.
@@ -152,6 +154,8 @@ Layout LayoutFor(const std::vector<NationInfo>& nations) {
         out.size = {400.f, 300.f};
         return out;
     }
+    out.landMin = lo - glm::vec2(kBlob * 1.15f);
+    out.landMax = hi + glm::vec2(kBlob * 1.15f);
     // The map is centred on the origin (the camera stops assume it), so it spans the farthest home.
     const glm::vec2 reach = glm::max(glm::abs(lo), glm::abs(hi)) + glm::vec2(kMargin);
     out.size = reach * 2.f;
@@ -193,9 +197,7 @@ std::vector<FederationTerritory*> Build(eng::Object* map, const std::vector<Nati
             for (int x = 0; x < g.w; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y * g.w + x);
                 const float t = std::clamp((g.field[i] - (kCoastLevel - 0.16f)) / 0.16f, 0.f, 1.f);
-                const glm::vec2 p = toMap(x, y);
-                const float wave = 0.06f * std::max(0.f, std::sin(p.x * 0.09f + std::sin(p.y * 0.05f) * 3.f));
-                eng::Color c = Mix(deep, shallow, t * 0.8f + wave);
+                eng::Color c = Mix(deep, shallow, t * 0.8f);
                 px[i * 4 + 0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.f, 1.f) * 255.f);
                 px[i * 4 + 1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.f, 1.f) * 255.f);
                 px[i * 4 + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.f, 1.f) * 255.f);

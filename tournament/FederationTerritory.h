@@ -60,6 +60,7 @@ namespace tournament_map {
 struct Layout {
     glm::vec2 size{0.f};
     std::vector<glm::vec2> homes;
+    glm::vec2 landMin{0.f}, landMax{0.f};  // the box the land can reach
 };
 Layout LayoutFor(const std::vector<NationInfo>& nations);
 // Builds the sea and one territory per nation under `map` (a centred rectangle, sized here).

@@ -306,7 +306,8 @@ void Leaderboard::UpdateRank() {
 
 void Leaderboard::LateUpdate() {
     const float step = kRowHeight + currentProfileSpacing;
-    if (vibrationLayoutActivate && ListY() < layoutPosYOld - step) {
+    // A hair of slack: the roll ends exactly on the last row, which counts as passed.
+    if (vibrationLayoutActivate && ListY() <= layoutPosYOld - step + 0.01f) {
         Vibration::Haptic(HapticTypes::Selection);
         layoutPosYOld -= step;
     }

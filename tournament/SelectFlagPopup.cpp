@@ -75,6 +75,9 @@ SelectFlagPopup* SelectFlagPopup::Build(Object* canvas, const GameAssets* assets
         sel->m_selectionHighlight = highlight;
         p->m_btns.push_back(sel);
     }
+    Object* hint = MakeRect("Hint", box, {0.5f, 0.f}, {0.5f, 0.f}, {1000.f, 80.f}, {0.f, 100.f});
+    AddText(hint, "Tap the flag your car will carry", st.bodyFont * 0.75f, eng::Color(1.f, 1.f, 1.f, 0.7f), false);
+    p->m_hintGO = hint;
     p->m_confirmBtn = UiFactory::MakeButton("SelectFlagPopup_ConfirmBtn", box, {0.5f, 0.f}, {420.f, st.buttonHeight},
                                             {0.f, 100.f}, "OK", st.success);
     return p;
@@ -109,6 +112,7 @@ void SelectFlagPopup::OnEnable() {
         if (b) b->SetSelected(b->index == chosen);
     const bool any = Button(chosen) != nullptr;
     if (m_confirmBtn) m_confirmBtn->object().SetActive(any);
+    if (m_hintGO) m_hintGO->SetActive(!any);
 }
 
 void SelectFlagPopup::OnDisable() {
@@ -127,6 +131,7 @@ void SelectFlagPopup::OnClickTerritory(int index) {
     Button(index)->SetSelected(true);
     if (m_confirmBtn) {
         m_confirmBtn->object().SetActive(true);
+        if (m_hintGO) m_hintGO->SetActive(false);
         m_confirmBtnBounce.Pause();
         eng::Transform& t = m_confirmBtn->transform();
         m_confirmBtnBounce.Kill();

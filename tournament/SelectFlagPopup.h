@@ -14,6 +14,7 @@ class TerritorySelector;
 class SelectFlagPopup : public AMenuClosablePopup {
 public:
     PushButton* m_confirmBtn = nullptr;
+    eng::Object* m_hintGO = nullptr;  // in the confirm button's place until a flag is chosen
     std::vector<TerritorySelector*> m_btns;
     eng::Tween m_confirmBtnBounce;
 

@@ -72,10 +72,11 @@ TournamentPanel* TournamentPanel::Build(Object* canvas, const GameAssets* assets
     Object* map = MakeRect("WorldMap", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {600.f, 400.f});
     if (a) p->m_nations = tournament_map::Build(map, a->listNationInfos);
     p->m_worldMapRectTfm = Rect(map);
-    // The whole world in view, a little below the cup counter.
-    const glm::vec2 mapSize = p->m_worldMapRectTfm->sizeDelta;
-    p->m_noOppWorldMapZoomLvl = std::clamp(std::min(1500.f / std::max(1.f, mapSize.x), 820.f / std::max(1.f, mapSize.y)), 0.5f, 4.f);
-    p->m_noOppWorldMapZoomOffset = {120.f, -30.f};
+    // Without an opponent the whole land is in view, between the cup counter and the buttons.
+    const tournament_map::Layout layout = tournament_map::LayoutFor(a ? a->listNationInfos : std::vector<NationInfo>{});
+    const glm::vec2 land = glm::max(layout.landMax - layout.landMin, glm::vec2(1.f));
+    p->m_noOppWorldMapZoomLvl = std::clamp(std::min(1300.f / land.x, 620.f / land.y), 0.5f, 4.f);
+    p->m_noOppWorldMapZoomOffset = -(layout.landMin + layout.landMax) * 0.5f * p->m_noOppWorldMapZoomLvl + glm::vec2(0.f, 70.f);
     p->m_worldMapRectTfm->anchoredPosition = p->m_noOppWorldMapZoomOffset;
     map->transform().SetLocalScale(glm::vec3(p->m_noOppWorldMapZoomLvl));
 
@@ -139,8 +140,9 @@ TournamentPanel* TournamentPanel::Build(Object* canvas, const GameAssets* assets
                                                  {0.f, 150.f}, std::string(eng::Icons::Play) + " 00:00:00",
                                                  eng::ColorFromHex("#2F6DB5"));
     p->m_skipCoolDownBtn->SetAdButton(true);
-    Object* nextIn = MakeRect("Caption", &p->m_skipCoolDownBtn->object(), {0.5f, 1.f}, {0.5f, 1.f}, {700.f, 60.f}, {0.f, 44.f});
-    eng::Text* nextText = AddText(nextIn, "NEXT RIVAL IN  -  SKIP WITH A VIDEO", 38.f, st.text, true);
+    Object* nextIn = MakeRect("Caption", &p->m_skipCoolDownBtn->object(), {0.5f, 1.f}, {0.5f, 1.f}, {760.f, 64.f}, {0.f, 48.f});
+    AddImage(nextIn, st.counterBack, 32.f)->raycastTarget = false;
+    eng::Text* nextText = AddText(nextIn, "NEXT RIVAL IN   " + std::string(eng::Icons::Play) + " SKIP", 38.f, st.text, true);
     nextText->wrap = false;
     p->m_changeOpponentBtn = UiFactory::MakeButton("TournamentPanel_ChangeOpponentBtn", root, {1.f, 0.f}, {480.f, 150.f},
                                                    {-300.f, 150.f}, std::string(eng::Icons::Play) + " NEW RIVAL",
