@@ -76,7 +76,7 @@ SelectFlagPopup* SelectFlagPopup::Build(Object* canvas, const GameAssets* assets
         p->m_btns.push_back(sel);
     }
     Object* hint = MakeRect("Hint", box, {0.5f, 0.f}, {0.5f, 0.f}, {1000.f, 80.f}, {0.f, 100.f});
-    AddText(hint, "Tap the flag your car will carry", st.bodyFont * 0.75f, eng::Color(1.f, 1.f, 1.f, 0.7f), false);
+    AddText(hint, "Tap the flag of your nation", st.bodyFont * 0.75f, eng::Color(1.f, 1.f, 1.f, 0.7f), false);
     p->m_hintGO = hint;
     p->m_confirmBtn = UiFactory::MakeButton("SelectFlagPopup_ConfirmBtn", box, {0.5f, 0.f}, {420.f, st.buttonHeight},
                                             {0.f, 100.f}, "OK", st.success);

@@ -58,9 +58,10 @@ TournamentStartPanel* TournamentStartPanel::Build(Object* canvas) {
     return p;
 }
 
-void TournamentStartPanel::SetSources(GameManager* g, GameDatas* d) {
+void TournamentStartPanel::SetSources(GameManager* g, GameDatas* d, const GameAssets* a) {
     m_gm = g;
     m_datas = d;
+    m_assets = a;
 }
 
 GameManager* TournamentStartPanel::gm() const {
@@ -98,7 +99,7 @@ void TournamentStartPanel::OnEnable() {
     const GameDatas* d = datas();
     if (d) Vibration::SetHapticsActive(d->isVibrationActive());
     // The rival of the cup being built.
-    const GameAssets* a = ApplicationManager::isInitialized() ? &ApplicationManager::assets() : nullptr;
+    const GameAssets* a = m_assets ? m_assets : ApplicationManager::isInitialized() ? &ApplicationManager::assets() : nullptr;
     const int n = d ? d->lastRndOpponentNationIndex() : -1;
     if (a && n >= 0 && n < static_cast<int>(a->listNationInfos.size())) {
         const NationInfo& nation = a->listNationInfos[static_cast<std::size_t>(n)];

@@ -7,6 +7,7 @@
 
 #include "ui/MenuElement.h"
 
+class GameAssets;
 class GameDatas;
 class GameManager;
 namespace eng {
@@ -26,7 +27,8 @@ public:
     eng::Text* m_titleText = nullptr;
 
     static TournamentStartPanel* Build(eng::Object* canvas);
-    void SetSources(GameManager* gm, GameDatas* datas);
+    // What the panel reads; unset: the running application's.
+    void SetSources(GameManager* gm, GameDatas* datas, const GameAssets* assets = nullptr);
 
     void OnStartButtonClick();
     void OnClickHomeButton();
@@ -44,6 +46,7 @@ private:
     void OnRaceStarted();
     eng::Ref<GameManager> m_gm;
     GameDatas* m_datas = nullptr;
+    const GameAssets* m_assets = nullptr;
     eng::RoutineHandle m_delay;
     eng::ListenerId m_raceStartListener = 0;
     bool m_leaving = false;

@@ -10,12 +10,16 @@
 #include "TournamentFixture.h"
 #include <nlohmann/json.hpp>
 
+#include <engine/Files.h>
+#include <engine/Prefs.h>
+
 #include "core/config/DataReader.h"
 #include "race/car/CarMeshes.h"
 #include "tournament/FederationTerritory.h"
 #include "tournament/SelectFlagPopup.h"
 #include "tournament/TournamentPanel.h"
 #include "tournament/TournamentStartPanel.h"
+#include "ui/MainPanel.h"
 #include "ui/PlayerNameplate.h"
 
 using tournament_test::TournamentWorld;
@@ -30,7 +34,7 @@ protected:
         panel->clock = [this] { return now; };
         ui->RegisterPanel(panel);
         start = TournamentStartPanel::Build(canvas);
-        start->SetSources(gm, &datas);
+        start->SetSources(gm, &datas, &assets);
         ui->RegisterPanel(start);
     }
     void Open() {
@@ -221,7 +225,10 @@ TEST_F(MapTest, PlayBuildsTheNationsCupBehindTheStartPanelAndTheTapStartsIt) {
     EXPECT_EQ(Completes().size(), 0u);
 }
 
-TEST_F(MapTest, TheStartLabelPulsesAndHomeStopsTheCup) {
+TEST_F(MapTest, TheStartLabelPulsesAndHomeGoesBackToTheLadder) {
+    MainPanel* main = MainPanel::Build(canvas);
+    main->SetSources(gm, &datas, &config);
+    ui->RegisterPanel(main);
     datas.SetLastRndOpponentNationIndex(1);
     gm->LoadLevel(LevelTemplate{assets.listNationInfos[1].level, Level::LevelType::Tournament}, GameManager::kTournamentLevelIndex);
     ui->OpenPanel<TournamentStartPanel>();
@@ -229,7 +236,15 @@ TEST_F(MapTest, TheStartLabelPulsesAndHomeStopsTheCup) {
     Frames(20);
     EXPECT_TRUE(start->CanClick());
     EXPECT_GT(start->m_startTextRectTfm->transform().localScale().x, 1.01f);
-    EXPECT_NE(start->m_titleText->text.find("CUP"), std::string::npos);
+    EXPECT_EQ(start->m_titleText->text, "SUNDARA CUP");
+    start->OnClickHomeButton();
+    start->OnClickHomeButton();
+    EXPECT_EQ(ui->currentPanel(), main);
+    EXPECT_EQ(ui->rootPanel(), main);
+    Frames(5);
+    ASSERT_NE(gm->currentLevel.get(), nullptr);
+    EXPECT_EQ(gm->currentLevel->levelType(), Level::LevelType::Classic) << "the ladder level is built again";
+    EXPECT_FALSE(GameManager::isInTournament());
 }
 
 TEST(NationList, FewerThanEightNationsIsRefusedAtLoad) {
@@ -304,6 +319,52 @@ TEST_F(FlagTest, TheNameplateShowsTheChosenFlagOrNationSevensFlag) {
     datas.SetSelectedNationIndex(2);
     plate->SetupPlayerNameplateInfos();
     EXPECT_EQ(plate->m_flagImage->sprite->pixels(), car_meshes::BuildFlagTexture(assets.listNationToSelectSprites[2])->pixels());
+}
+
+}  // namespace
+
+// ---- The whole road through the game ------------------------------------------------------------------
+
+namespace {
+
+// Whether the race line starting with `prefix` reports a win.
+bool Won(const std::string& out, const std::string& prefix) {
+    const std::size_t at = out.find(prefix);
+    if (at == std::string::npos) return false;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    return line.find(" won ") != std::string::npos;
+}
+
+GameDatas LoadSave(const std::string& dir) {
+    eng::Files::SetPersistentDataPath(dir);
+    eng::Prefs::Reload();
+    GameDatas d;
+    d.LoadDatas();
+    return d;
+}
+
+TEST(TournamentRoad, TheMapRacesTheDrawnNationPaysItAndStartsTheCooldownThenTheLeaderboardClimbs) {
+    ridge::test::TempDir dir;
+    std::string out;
+    // The autopilot presses through the map and the start panel, races the cup, collects the reward
+    // and continues past the leaderboard; then a campaign race, whose leaderboard climbs 20.
+    ASSERT_EQ(ridge::test::RunGame({"--no-render", "--fixed-dt", "--frames", "12000", "--screen", "tournament", "--autoplay",
+                                    "--races", "2", "--seed", "2", "--remote", "Leaderboard=1", "--remote", "NewWinPanel=1",
+                                    "--data-dir", dir.path()},
+                                   &out),
+              0)
+        << out;
+    ASSERT_NE(out.find("race 1 level -1 "), std::string::npos) << out;
+    ASSERT_NE(out.find("race 2 level 0 "), std::string::npos) << out;
+    EXPECT_NE(out.find("!!! leaderboard is on tournament type : True"), std::string::npos) << out;
+    GameDatas d = LoadSave(dir.path());
+    ASSERT_TRUE(Won(out, "race 1 level -1 ")) << "this seed wins the cup: " << out;
+    EXPECT_EQ(d.nationsDefeated().size(), 1u);
+    EXPECT_EQ(d.lastRndOpponentNationIndex(), -1) << "the map is in its cool-down";
+    EXPECT_GT(d.tournamentCooldownRemainingTime(), 0u);
+    EXPECT_EQ(d.tournamentDoneCount(), 1u);
+    EXPECT_GE(d.softCurrency(), 550u) << "the first cup pays 550";
+    EXPECT_EQ(d.playerLeaderboardRank(), Won(out, "race 2 level 0 ") ? 14940 : 14960);
 }
 
 }  // namespace
