@@ -278,7 +278,8 @@ eng::Routine TournamentPanel::SetTerritoriesStatusCR() {
         if (t) t->SetStatus(std::find(beaten.begin(), beaten.end(), t->index) != beaten.end());
         co_await eng::WaitSeconds(kSweepStep);
     }
-    SetCanClick(true);
+    // A video asked for meanwhile keeps the blocker until its outcome.
+    if (!m_videoPending) SetCanClick(true);
 }
 
 void TournamentPanel::SelectRandomNational() {
@@ -398,12 +399,19 @@ void TournamentPanel::ShowRewarded(const char* placement, void (TournamentPanel:
     if (!scene) return;
     eng::Ref<TournamentPanel> self(this);
     SetCanClick(false);
+    m_videoPending = true;
     const bool asked = scene->ShowRewardedVideo(
         [self, handler](RewardedVideoEvent e) {
-            if (TournamentPanel* p = self.get()) (p->*handler)(e);
+            TournamentPanel* p = self.get();
+            if (!p) return;
+            if (e == RewardedVideoEvent::Rewarded || e == RewardedVideoEvent::Failed) p->m_videoPending = false;
+            (p->*handler)(e);
         },
         placement);
-    if (!asked) SetCanClick(true);
+    if (!asked) {
+        m_videoPending = false;
+        SetCanClick(true);
+    }
 }
 
 void TournamentPanel::OnClickSkipCoolDownRV() { ShowRewarded(kSkipPlacement, &TournamentPanel::OnSkipRV); }

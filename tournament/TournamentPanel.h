@@ -111,4 +111,5 @@ private:
     const GameAssets* m_assets = nullptr;
     eng::RoutineHandle m_sweep, m_auto;
     bool m_launching = false;
+    bool m_videoPending = false;
 };

@@ -143,6 +143,18 @@ TEST_F(MapTest, ARerollNeverRepeatsTheCurrentOpponent) {
     EXPECT_EQ(scene->placements.front(), "RV_Tournament_RerollOpponent");
 }
 
+TEST_F(MapTest, AVideoAskedDuringTheTerritorySweepKeepsTheBlockerUntilItsOutcome) {
+    ui->OpenPanel<TournamentPanel>();
+    ASSERT_TRUE(panel->CanClick()) << "the first draw lifts the blocker at once";
+    ASSERT_TRUE(panel->sweepRunning());
+    panel->OnClickRerollSelectedOpponentRV();
+    Frames(60);
+    EXPECT_FALSE(panel->sweepRunning());
+    EXPECT_FALSE(panel->CanClick()) << "the end of the sweep does not lift the blocker over a playing video";
+    scene->Answer(RewardedVideoEvent::Rewarded);
+    EXPECT_TRUE(panel->CanClick());
+}
+
 TEST_F(MapTest, TheCountdownReadsHoursMinutesSecondsAndDrawsAtZero) {
     datas.SetTournamentCooldownRemainingTime(now + 28800);
     Open();
