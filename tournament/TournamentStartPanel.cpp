@@ -46,7 +46,11 @@ TournamentStartPanel* TournamentStartPanel::Build(Object* canvas) {
     p->m_titleText->wrap = false;
 
     Object* label = MakeRect("StartLabel", root, {0.5f, 0.f}, {0.5f, 0.f}, {1000.f, 160.f}, {0.f, 230.f});
-    eng::Text* text = AddText(label, "TAP TO START", st.promptFont, st.text, true);
+    // A shadow under the label keeps it readable over snow and sand.
+    Object* shadow = MakeRect("Shadow", label, {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {5.f, -6.f});
+    AddText(shadow, "TAP TO START", st.promptFont, eng::Color(0.f, 0.f, 0.f, 0.45f), true)->wrap = false;
+    Object* face = UiFactory::MakeStretched("Face", label);
+    eng::Text* text = AddText(face, "TAP TO START", st.promptFont, st.text, true);
     text->wrap = false;
     p->m_startTextRectTfm = label->GetComponent<eng::RectTransform>();
     p->m_startTextEaseCurve = eng::KeyedCurve::Smooth({{0.f, 0.f}, {1.f, 1.f}});
