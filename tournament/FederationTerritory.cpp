@@ -56,37 +56,87 @@ namespace tournament_map {
 namespace {
 
 constexpr float kMargin = 120.f;       // map units of sea around the outermost homes
-constexpr float kPixelsPerUnit = 2.f;  // texture density: sharp at the closest camera stop
+constexpr float kPixelsPerUnit = 1.5f;  // texture density: about one texel per pixel at the closest camera stop
 constexpr float kBlob = 62.f;          // how far land reaches from a home
 constexpr float kCoastLevel = 0.42f;
 
-// Land field: smooth bumps around the homes, with a ragged coast.
-float LandField(glm::vec2 p, const std::vector<glm::vec2>& homes) {
-    float f = 0.f;
-    for (const glm::vec2& h : homes) {
-        const glm::vec2 d = p - h;
-        f += std::exp(-(d.x * d.x + d.y * d.y) / (2.f * kBlob * kBlob));
-    }
-    f += 0.07f * std::sin(p.x * 0.061f + 1.3f) * std::sin(p.y * 0.047f + 0.4f);
-    f += 0.04f * std::sin(p.x * 0.17f + p.y * 0.11f);
-    return f;
-}
+// The land field is a sum of smooth bumps around the homes with a ragged coast, and a land point
+// belongs to the nearest home after a wavy nudge of the point, so the borders wander. Every term
+// splits into a factor per column times a factor per row: a map of a million pixels costs a few
+// multiplications each, not a dozen exponentials.
+struct Field {
+    int w = 0, h = 0, n = 0;
+    std::vector<float> ex, ey;          // per home: bump factor per column / per row
+    std::vector<float> sx, sy, cx, cy;  // coast noise factors
+    std::vector<float> nudgeX, nudgeY;  // border nudges: x by row, y by column
+    std::vector<float> px, py;          // map coordinates of the columns / rows
 
-// The nation a land point belongs to: the nearest home, with wavy borders.
-int OwnerOf(glm::vec2 p, const std::vector<glm::vec2>& homes) {
-    int best = -1;
-    float bestD = 1e30f;
-    for (std::size_t i = 0; i < homes.size(); ++i) {
-        const float wobble = 5.f * std::sin(p.x * 0.09f + p.y * 0.05f + static_cast<float>(i) * 1.7f) +
-                             3.f * std::sin(p.y * 0.21f - p.x * 0.13f);
-        const float d = glm::length(p - homes[i]) + wobble;
-        if (d < bestD) {
-            bestD = d;
-            best = static_cast<int>(i);
+    Field(int w_, int h_, glm::vec2 size, float ppu, const std::vector<glm::vec2>& homes)
+        : w(w_), h(h_), n(static_cast<int>(homes.size())) {
+        px.resize(static_cast<std::size_t>(w));
+        py.resize(static_cast<std::size_t>(h));
+        for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(x)] = (static_cast<float>(x) + 0.5f) / ppu - size.x * 0.5f;
+        for (int y = 0; y < h; ++y) py[static_cast<std::size_t>(y)] = (static_cast<float>(y) + 0.5f) / ppu - size.y * 0.5f;
+        ex.resize(static_cast<std::size_t>(n * w));
+        ey.resize(static_cast<std::size_t>(n * h));
+        const float k = 1.f / (2.f * kBlob * kBlob);
+        for (int i = 0; i < n; ++i) {
+            for (int x = 0; x < w; ++x) {
+                const float d = px[static_cast<std::size_t>(x)] - homes[static_cast<std::size_t>(i)].x;
+                ex[static_cast<std::size_t>(i * w + x)] = std::exp(-d * d * k);
+            }
+            for (int y = 0; y < h; ++y) {
+                const float d = py[static_cast<std::size_t>(y)] - homes[static_cast<std::size_t>(i)].y;
+                ey[static_cast<std::size_t>(i * h + y)] = std::exp(-d * d * k);
+            }
         }
+        sx.resize(static_cast<std::size_t>(w)), cx.resize(sx.size()), nudgeY.resize(sx.size());
+        sy.resize(static_cast<std::size_t>(h)), cy.resize(sy.size()), nudgeX.resize(sy.size());
+        for (int x = 0; x < w; ++x) {
+            const float v = px[static_cast<std::size_t>(x)];
+            sx[static_cast<std::size_t>(x)] = std::sin(v * 0.17f);
+            cx[static_cast<std::size_t>(x)] = std::cos(v * 0.17f);
+            nudgeY[static_cast<std::size_t>(x)] = 6.f * std::sin(v * 0.083f + 0.6f) + 2.5f * std::sin(v * 0.21f);
+        }
+        for (int y = 0; y < h; ++y) {
+            const float v = py[static_cast<std::size_t>(y)];
+            sy[static_cast<std::size_t>(y)] = std::sin(v * 0.11f);
+            cy[static_cast<std::size_t>(y)] = std::cos(v * 0.11f);
+            nudgeX[static_cast<std::size_t>(y)] = 6.f * std::sin(v * 0.071f + 1.9f) + 2.5f * std::sin(v * 0.19f);
+        }
+        m_coastX.resize(static_cast<std::size_t>(w));
+        m_coastY.resize(static_cast<std::size_t>(h));
+        for (int x = 0; x < w; ++x) m_coastX[static_cast<std::size_t>(x)] = std::sin(px[static_cast<std::size_t>(x)] * 0.061f + 1.3f);
+        for (int y = 0; y < h; ++y) m_coastY[static_cast<std::size_t>(y)] = std::sin(py[static_cast<std::size_t>(y)] * 0.047f + 0.4f);
     }
-    return best;
-}
+
+    float At(int x, int y) const {
+        float f = 0.f;
+        for (int i = 0; i < n; ++i) f += ex[static_cast<std::size_t>(i * w + x)] * ey[static_cast<std::size_t>(i * h + y)];
+        const std::size_t ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+        // sin(a + b) = sin a cos b + cos a sin b
+        return f + 0.07f * m_coastX[ux] * m_coastY[uy] + 0.04f * (sx[ux] * cy[uy] + cx[ux] * sy[uy]);
+    }
+
+    int Owner(int x, int y, const std::vector<glm::vec2>& homes) const {
+        const glm::vec2 p(px[static_cast<std::size_t>(x)] + nudgeX[static_cast<std::size_t>(y)],
+                          py[static_cast<std::size_t>(y)] + nudgeY[static_cast<std::size_t>(x)]);
+        int best = -1;
+        float bestD = 1e30f;
+        for (int i = 0; i < n; ++i) {
+            const glm::vec2 d = p - homes[static_cast<std::size_t>(i)];
+            const float dd = d.x * d.x + d.y * d.y;
+            if (dd < bestD) {
+                bestD = dd;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+private:
+    std::vector<float> m_coastX, m_coastY;
+};
 
 eng::Color Mix(eng::Color a, eng::Color b, float t) {
     return eng::Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.f);
@@ -173,39 +223,46 @@ std::vector<FederationTerritory*> Build(eng::Object* map, const std::vector<Nati
     g.h = std::max(1, static_cast<int>(layout.size.y * kPixelsPerUnit));
     g.owner.assign(static_cast<std::size_t>(g.w * g.h), -1);
     g.field.assign(g.owner.size(), 0.f);
-    auto toMap = [&](int x, int y) {
-        return glm::vec2((static_cast<float>(x) + 0.5f) / kPixelsPerUnit - layout.size.x * 0.5f,
-                         (static_cast<float>(y) + 0.5f) / kPixelsPerUnit - layout.size.y * 0.5f);
-    };
-    for (int y = 0; y < g.h; ++y)
+    const Field field(g.w, g.h, layout.size, kPixelsPerUnit, layout.homes);
+    const glm::vec2 half = layout.size * 0.5f;
+    const int nations_n = static_cast<int>(layout.homes.size());
+    std::vector<glm::ivec4> boxes(static_cast<std::size_t>(nations_n), glm::ivec4(g.w, g.h, -1, -1));
+    for (int y = 0; y < g.h; ++y) {
+        const float ey = std::abs(field.py[static_cast<std::size_t>(y)]) / half.y;
         for (int x = 0; x < g.w; ++x) {
-            const glm::vec2 p = toMap(x, y);
-            const float f = LandField(p, layout.homes);
             const std::size_t i = static_cast<std::size_t>(y * g.w + x);
+            const float f = field.At(x, y);
             g.field[i] = f;
             // The sea fades in towards the map's edge so the land never touches it.
-            const glm::vec2 edge = glm::abs(p) / (layout.size * 0.5f);
-            const float fade = std::clamp((std::max(edge.x, edge.y) - 0.82f) / 0.18f, 0.f, 1.f);
-            if (f - fade * 0.5f > kCoastLevel) g.owner[i] = OwnerOf(p, layout.homes);
+            const float edge = std::max(std::abs(field.px[static_cast<std::size_t>(x)]) / half.x, ey);
+            const float fade = std::clamp((edge - 0.82f) / 0.18f, 0.f, 1.f);
+            if (f - fade * 0.5f <= kCoastLevel) continue;
+            const int o = field.Owner(x, y, layout.homes);
+            g.owner[i] = o;
+            glm::ivec4& b = boxes[static_cast<std::size_t>(o)];
+            b = glm::ivec4(std::min(b.x, x), std::min(b.y, y), std::max(b.z, x), std::max(b.w, y));
         }
+    }
 
-    // The sea: deep water with a light band along every coast.
+    // The sea: deep water with a light band along every coast; smooth, so half the land's density.
     {
         const eng::Color deep = eng::ColorFromHex("#2C6F9E"), shallow = eng::ColorFromHex("#5FA8CF");
-        std::vector<std::uint8_t> px(static_cast<std::size_t>(g.w * g.h * 4));
-        for (int y = 0; y < g.h; ++y)
-            for (int x = 0; x < g.w; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y * g.w + x);
-                const float t = std::clamp((g.field[i] - (kCoastLevel - 0.16f)) / 0.16f, 0.f, 1.f);
-                eng::Color c = Mix(deep, shallow, t * 0.8f);
-                px[i * 4 + 0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.f, 1.f) * 255.f);
-                px[i * 4 + 1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.f, 1.f) * 255.f);
-                px[i * 4 + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.f, 1.f) * 255.f);
-                px[i * 4 + 3] = 255;
+        const int sw = std::max(1, g.w / 2), sh = std::max(1, g.h / 2);
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(sw * sh * 4));
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                const float f = g.field[static_cast<std::size_t>(std::min(g.h - 1, y * 2) * g.w + std::min(g.w - 1, x * 2))];
+                const float t = std::clamp((f - (kCoastLevel - 0.16f)) / 0.16f, 0.f, 1.f);
+                const eng::Color c = Mix(deep, shallow, t * 0.8f);
+                const std::size_t o = static_cast<std::size_t>(y * sw + x) * 4;
+                px[o + 0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.f, 1.f) * 255.f);
+                px[o + 1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.f, 1.f) * 255.f);
+                px[o + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.f, 1.f) * 255.f);
+                px[o + 3] = 255;
             }
         Object* sea = UiFactory::MakeStretched("Sea", map);
         eng::Image* img = AddImage(sea, eng::Colors::White);
-        img->sprite = std::make_shared<eng::Texture>(g.w, g.h, std::move(px));
+        img->sprite = std::make_shared<eng::Texture>(sw, sh, std::move(px));
         img->sprite->name = "TournamentSea";
         img->raycastTarget = false;
     }
@@ -213,15 +270,7 @@ std::vector<FederationTerritory*> Build(eng::Object* map, const std::vector<Nati
     std::vector<FederationTerritory*> out;
     for (std::size_t n = 0; n < nations.size(); ++n) {
         const int id = static_cast<int>(n);
-        int x0 = g.w, y0 = g.h, x1 = -1, y1 = -1;
-        for (int y = 0; y < g.h; ++y)
-            for (int x = 0; x < g.w; ++x)
-                if (g.at(x, y) == id) {
-                    x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
-                    x1 = std::max(x1, x);
-                    y1 = std::max(y1, y);
-                }
+        int x0 = boxes[n].x, y0 = boxes[n].y, x1 = boxes[n].z, y1 = boxes[n].w;
         const glm::vec2 home = layout.homes[n];
         const bool squeezed = x1 < 0;
         if (squeezed) {  // a nation squeezed out by its neighbours still gets a small island
@@ -230,8 +279,8 @@ std::vector<FederationTerritory*> Build(eng::Object* map, const std::vector<Nati
             x0 = cx - 20, x1 = cx + 20, y0 = cy - 20, y1 = cy + 20;
         }
         const int tw = x1 - x0 + 1, th = y1 - y0 + 1;
-        // The land as a white mask (tinted by the image) with a dark border; the glow mask without it.
-        std::vector<std::uint8_t> land(static_cast<std::size_t>(tw * th * 4), 0), glow(land.size(), 0);
+        // The land as a white mask (tinted by the image) with a dark border.
+        std::vector<std::uint8_t> land(static_cast<std::size_t>(tw * th * 4), 0);
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < tw; ++x) {
                 const int gx = x0 + x, gy = y0 + y;
@@ -252,8 +301,6 @@ std::vector<FederationTerritory*> Build(eng::Object* map, const std::vector<Nati
                 const std::uint8_t v = border ? 120 : coast ? 150 : 255;
                 land[i] = land[i + 1] = land[i + 2] = v;
                 land[i + 3] = 255;
-                glow[i] = glow[i + 1] = glow[i + 2] = 255;
-                glow[i + 3] = 255;
             }
         const glm::vec2 lo((static_cast<float>(x0)) / kPixelsPerUnit - layout.size.x * 0.5f,
                            (static_cast<float>(y0)) / kPixelsPerUnit - layout.size.y * 0.5f);
@@ -272,7 +319,7 @@ std::vector<FederationTerritory*> Build(eng::Object* map, const std::vector<Nati
         t->m_fill->raycastTarget = false;
         Object* glowObj = UiFactory::MakeStretched("Glow", root);
         eng::Image* glowImg = AddImage(glowObj, eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.f));
-        glowImg->sprite = std::make_shared<eng::Texture>(tw, th, std::move(glow));
+        glowImg->sprite = t->m_fill->sprite;  // the same land, tinted gold
         glowImg->raycastTarget = false;
 
         // Markers at the home: the flag on a pin (to beat) or a tick (beaten), the name below.

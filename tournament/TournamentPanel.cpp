@@ -70,10 +70,10 @@ TournamentPanel* TournamentPanel::Build(Object* canvas, const GameAssets* assets
     p->m_assets = assets;
 
     Object* map = MakeRect("WorldMap", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {600.f, 400.f});
-    if (a) p->m_nations = tournament_map::Build(map, a->listNationInfos);
     p->m_worldMapRectTfm = Rect(map);
     // Without an opponent the whole land is in view, between the cup counter and the buttons.
     const tournament_map::Layout layout = tournament_map::LayoutFor(a ? a->listNationInfos : std::vector<NationInfo>{});
+    p->m_worldMapRectTfm->sizeDelta = layout.size;
     const glm::vec2 land = glm::max(layout.landMax - layout.landMin, glm::vec2(1.f));
     p->m_noOppWorldMapZoomLvl = std::clamp(std::min(1300.f / land.x, 620.f / land.y), 0.5f, 4.f);
     p->m_noOppWorldMapZoomOffset = -(layout.landMin + layout.landMax) * 0.5f * p->m_noOppWorldMapZoomLvl + glm::vec2(0.f, 70.f);
@@ -202,6 +202,12 @@ std::int64_t TournamentPanel::CooldownRemaining() const {
     return tournament::CooldownRemaining(d->tournamentCooldownRemainingTime(), now(), c ? c->game.tournamentCooldown : 28800u);
 }
 
+void TournamentPanel::EnsureMap() {
+    if (!m_nations.empty() || !m_worldMapRectTfm) return;
+    const GameAssets* a = assets();
+    if (a) m_nations = tournament_map::Build(&m_worldMapRectTfm->object(), a->listNationInfos);
+}
+
 void TournamentPanel::Awake() {
     AMenuPanel::Awake();
     ListenClick(m_homeBtn, [this] { OnClickHomeBtn(); });
@@ -212,6 +218,7 @@ void TournamentPanel::Awake() {
 
 void TournamentPanel::OnEnable() {
     AMenuPanel::OnEnable();
+    EnsureMap();
     m_launching = false;
     for (eng::CanvasGroup* g : {m_opponentFlagCanvasGr, m_rewardCanvasGr, m_rewardCoinsCanvasGr})
         if (g) g->alpha = 0.f;

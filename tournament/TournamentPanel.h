@@ -57,13 +57,16 @@ public:
     eng::Tween m_flagFadeTween, m_flagMoveTween, m_rewardFadeTween, m_rewardMoveTween, m_rewardCoinsFadeTween, m_punchTween;
     bool m_isCoolDownFinished = false;
 
-    // The panel's layout under `canvas` with a territory per nation of `assets` (unset: the running
-    // application's); inactive until the stack opens it.
+    // The panel's layout under `canvas` for the nations of `assets` (unset: the running application's);
+    // inactive until the stack opens it. The map itself is drawn at the first showing.
     static TournamentPanel* Build(eng::Object* canvas, const GameAssets* assets = nullptr);
     // What the panel reads and changes; unset: the running application's.
     void SetSources(GameManager* gm, GameDatas* datas, const GameConfig* config, const GameAssets* assets);
     // The UTC clock (tests); unset: the application's.
     std::function<std::uint32_t()> clock;
+
+    // Draws the map's sea and territories once (the first showing does it).
+    void EnsureMap();
 
     void UpdateAllPage();
     void UpdateTopInfos();

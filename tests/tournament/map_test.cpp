@@ -51,6 +51,8 @@ protected:
 };
 
 TEST_F(MapTest, TheMapHasOneTerritoryPerNationWhereItsCameraStopCentresIt) {
+    EXPECT_TRUE(panel->m_nations.empty()) << "drawn at the first showing, not at start-up";
+    panel->EnsureMap();
     ASSERT_EQ(panel->m_nations.size(), assets.listNationInfos.size());
     for (std::size_t i = 0; i < panel->m_nations.size(); ++i) {
         const FederationTerritory* t = panel->m_nations[i];
