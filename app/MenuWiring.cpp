@@ -6,12 +6,17 @@
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
 #include "core/catalog/ContentOps.h"
+#include "core/catalog/GameAssets.h"
 #include "core/config/GameConfig.h"
 #include "garage/CarPreview.h"
 #include "garage/GaragePanel.h"
 #include "garage/ShopPanel.h"
 #include "race/GameManager.h"
 #include "race/Level.h"
+#include "tournament/Leaderboard.h"
+#include "tournament/SelectFlagPopup.h"
+#include "tournament/TournamentPanel.h"
+#include "tournament/TournamentStartPanel.h"
 #include "ui/AUIManager.h"
 #include "ui/GamePanel.h"
 #include "ui/ItemUnlockPopup.h"
@@ -38,6 +43,15 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     CarPreview* preview = CarPreview::Create();
     ui->RegisterPanel(GaragePanel::Build(canvas, preview));
     ui->RegisterPanel(ShopPanel::Build(canvas, preview));
+    TournamentPanel* tournament = TournamentPanel::Build(canvas);
+    tournament->SetSources(gm, nullptr, nullptr, nullptr);
+    ui->RegisterPanel(tournament);
+    TournamentStartPanel* tournamentStart = TournamentStartPanel::Build(canvas);
+    tournamentStart->SetSources(gm, nullptr);
+    ui->RegisterPanel(tournamentStart);
+    LeaderboardPanel* leaderboard = LeaderboardPanel::Build(canvas);
+    leaderboard->SetGameManager(gm);
+    ui->RegisterPanel(leaderboard);
 
     WinPopup* winPopup = WinPopup::Build(canvas);
     winPopup->SetGameManager(gm);
@@ -51,6 +65,7 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
                                                                    "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn"));
     ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockTournamentPopup>(
         canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn"));
+    ui->RegisterPopup(SelectFlagPopup::Build(canvas));
     ui->RegisterPopup(UiFactory::BuildInformationPopup(canvas));
     // The confirmation last: it draws over every other popup.
     ui->RegisterPopup(LeaveGamePopup::Build(canvas));
@@ -125,5 +140,30 @@ void RegisterMenuScreens() {
     screens::Register("shop:wheel", shop(1));
     screens::Register("shop:flag", shop(2));
     screens::Register("unlockgarage", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockGaragePopup>(); });
+    // The tournament opens on its map whatever the rank (the main menu waits for the rank lock).
+    screens::Register("tournament", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        if (ApplicationManager::isInitialized()) ApplicationManager::datas().SetTournamentIsUnlocked(true);
+        ui.OpenPanel<TournamentPanel>();
+    });
+    screens::Register("tournamentstart", [](MainSceneUIManager& ui, GameManager& gm) {
+        ui.CloseActivePopup(true);
+        if (!ApplicationManager::isInitialized()) return;
+        GameDatas& d = ApplicationManager::datas();
+        const auto& nations = ApplicationManager::assets().listNationInfos;
+        if (nations.empty()) return;
+        if (d.lastRndOpponentNationIndex() < 0 || d.lastRndOpponentNationIndex() >= static_cast<int>(nations.size()))
+            d.SetLastRndOpponentNationIndex(0);
+        const NationInfo& n = nations[static_cast<std::size_t>(d.lastRndOpponentNationIndex())];
+        ui.OpenPanel<TournamentStartPanel>();
+        ui.SetCurrentPanelAsRoot();
+        gm.LoadLevel(LevelTemplate{n.level, Level::LevelType::Tournament}, GameManager::kTournamentLevelIndex);
+    });
+    screens::Register("selectflag", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<SelectFlagPopup>(); });
+    screens::Register("leaderboard", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        ui.OpenPanel<LeaderboardPanel>();
+        ui.SetCurrentPanelAsRoot();
+    });
     screens::Register("unlocktournament", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockTournamentPopup>(); });
 }

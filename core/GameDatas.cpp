@@ -228,7 +228,8 @@ void GameDatas::UpdateLastDailyGiftDate() {
 
 bool GameDatas::HasTournamentAvailable() const {
     if (!m_savedDatas.tournamentIsUnlocked) return false;
-    const auto left = static_cast<std::int32_t>(m_savedDatas.tournamentCooldownRemainingTime -
-                                                eng::Platform::UtcNowSeconds());
+    // Signed 64-bit: an end any distance in the past is over (a 32-bit difference wraps).
+    const std::int64_t left = static_cast<std::int64_t>(m_savedDatas.tournamentCooldownRemainingTime) -
+                              static_cast<std::int64_t>(eng::Platform::UtcNowSeconds());
     return left <= 0;
 }

@@ -172,8 +172,8 @@ public:
     bool hasDailyGiftAvailable() const;
     // The daily gift was taken or refused now. Marks dirty.
     void UpdateLastDailyGiftDate();
-    // The tournament is open and its cool-down has ended (end time minus now, as a signed 32-bit
-    // count of seconds, is at most 0).
+    // The tournament is open and its cool-down has ended (end time minus now, in signed 64-bit
+    // seconds, is at most 0).
     bool HasTournamentAvailable() const;
 
     // --- Content operations (catalog) ---

@@ -333,9 +333,10 @@ TEST_F(SaveGameDatas, TournamentAvailability) {
         {true, kNow, kNow, true},
         {true, kNow + 1, kNow, false},
         {true, kNow + 3600, kNow, false},
-        // The difference is taken as a signed 32-bit count: an end just before a wrapped clock is past.
-        {true, 0xFFFFFFF0u, 0x10u, true},
-        {true, 0x10u, 0xFFFFFFF0u, false},
+        // The difference is taken in signed 64-bit: an end any distance in the past is over, and an
+        // end far ahead is a wait (the tournament map brings it back to one cool-down).
+        {true, 0xFFFFFFF0u, 0x10u, false},
+        {true, 0x10u, 0xFFFFFFF0u, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.unlocked << " " << c.cooldownEnd << " " << c.now);
