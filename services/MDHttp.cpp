@@ -6,7 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
+#endif
 
 namespace {
 
@@ -62,6 +64,12 @@ MDHttpResponse Run(const MDHttpRequest& req) {
         res.error = "malformed URL";
         return res;
     }
+#ifdef __EMSCRIPTEN__
+    // The page has no transport of its own for the services yet: every request fails, as an unset
+    // endpoint does, and the game plays on its defaults.
+    res.error = "no publisher transport in the browser build";
+    return res;
+#else
     httplib::Client client(u.schemeHostPort);
     const auto t = std::chrono::duration<double>(req.timeoutSeconds);
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t);
@@ -83,6 +91,7 @@ MDHttpResponse Run(const MDHttpRequest& req) {
     res.ok = r->status >= 200 && r->status < 300;
     if (!res.ok) res.error = "HTTP status " + std::to_string(r->status);
     return res;
+#endif
 }
 
 }  // namespace
@@ -114,11 +123,18 @@ void MDHttp::Send(MDHttpRequest request, Callback done) {
         inbox->finished.push_back({std::move(res), std::move(done)});
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // No threads in the page: the (failed) answer is handed back by the next Pump like any other.
+    MDHttpResponse res = Run(request);
+    std::lock_guard g(inbox->lock);
+    inbox->finished.push_back({std::move(res), std::move(done)});
+#else
     std::thread([inbox, req = std::move(request), done = std::move(done)]() mutable {
         MDHttpResponse res = Run(req);
         std::lock_guard g(inbox->lock);
         inbox->finished.push_back({std::move(res), std::move(done)});
     }).detach();
+#endif
 }
 
 int MDHttp::Pump() {
@@ -146,6 +162,8 @@ bool MDHttp::WaitIdle(double seconds) {
         Pump();
         if (Pending() == 0) return true;
         if (std::chrono::steady_clock::now() > end) return false;
+#ifndef __EMSCRIPTEN__
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
     }
 }

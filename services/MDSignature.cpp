@@ -1,8 +1,13 @@
 #include "services/MDSignature.h"
 
+#ifdef __EMSCRIPTEN__
+#include <cstdint>
+#include <functional>
+#else
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/crypto.h>
+#endif
 
 namespace {
 std::string Hex(const unsigned char* p, unsigned n) {
@@ -17,6 +22,25 @@ std::string Hex(const unsigned char* p, unsigned n) {
 }
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The browser build sends no publisher requests (no transport), so it signs nothing; identifiers in
+// its logs are still masked, by a non-reversible hash of the standard library.
+std::string MDSignature::Sign(std::string_view, std::string_view) { return {}; }
+std::string MDSignature::KeyId(std::string_view) { return {}; }
+bool MDSignature::Equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+std::string MDSignature::Masked(std::string_view identifier) {
+    if (identifier.empty()) return "id#none";
+    const std::uint32_t h = static_cast<std::uint32_t>(std::hash<std::string_view>{}(identifier));
+    unsigned char b[4] = {static_cast<unsigned char>(h >> 24), static_cast<unsigned char>(h >> 16),
+                          static_cast<unsigned char>(h >> 8), static_cast<unsigned char>(h)};
+    return "id#" + Hex(b, 4);
+}
+#else
 std::string MDSignature::Sign(std::string_view bytes, std::string_view sharedKey) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned len = 0;
@@ -48,3 +72,4 @@ std::string MDSignature::Masked(std::string_view identifier) {
     EVP_Digest(identifier.data(), identifier.size(), md, &len, EVP_sha256(), nullptr);
     return "id#" + Hex(md, 4);
 }
+#endif
