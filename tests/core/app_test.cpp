@@ -63,9 +63,10 @@ protected:
 
     ridge::test::TempDir dir;
     ridge::test::LogCapture log;
-    eng::Engine engine;
+    // The engine goes first at destruction: its objects' OnDestroy still saves through `datas`.
     GameConfig config;
     GameDatas datas;
+    eng::Engine engine;
 };
 
 TEST_F(AppTest, StartUpCountsTheSessionAndSetsThePhysicsStep) {
