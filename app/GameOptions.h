@@ -29,6 +29,7 @@ struct GameOptions {
     float trackFrom = 0.f, trackTo = 1.f;  // stretch of the track to frame, normalised
     int width = 1280;
     int height = 720;
+    static constexpr int kMaxSide = 8192;  // larger than any renderer here can make a target
 };
 
 struct ParseResult {
@@ -38,4 +39,8 @@ struct ParseResult {
 };
 
 ParseResult ParseGameOptions(const std::vector<std::string>& args);
+// The checks that need the shipped data, made before anything runs: --level within the campaign
+// (K equal to the number of levels means the campaign is finished) and --tournament within the
+// nations. Empty when the options fit, else the one-line message to print (exit code 2).
+std::string CheckOptionsAgainstData(const GameOptions& options, int campaignLevels, int nations);
 std::string GameUsage();

@@ -82,12 +82,40 @@ TEST(CliTest, BadArgumentsGiveOneLineAndANonZeroExit) {
         {{"--tournament", "-1"}, "--tournament"},
         {{"--sandbox", "--track-view", "levels/short/level_01.json"}, "exclude"},
         {{"--no-render", "--frames", "2", "--track-view", "levels/short/no_such_level.json"}, "--track-view"},
+        {{"--data-dir", "--no-render"}, "--data-dir"},  // a flag where the value should be
+        {{"--screenshot", "--headless"}, "--screenshot"},
+        {{"--track-range", "0.2:0.5"}, "needs --track-view"},
+        {{"--size", "100000x720"}, "--size"},
+        {{"--size", "1280x9000"}, "--size"},
+        // Checked against the shipped data before anything runs.
+        {{"--no-render", "--frames", "2", "--level", "15"}, "beyond the campaign"},
+        {{"--no-render", "--frames", "2", "--level", "2147483647"}, "beyond the campaign"},
+        {{"--no-render", "--frames", "2", "--tournament", "12"}, "beyond the nations"},
+        {{"--no-render", "--frames", "2", "--remote", "FakeMulti=bad"}, "FakeMulti takes a whole number"},
+        {{"--no-render", "--frames", "2", "--remote", "HoursBeforeLongLevels=1.5"}, "whole number"},
+        {{"--no-render", "--frames", "2", "--report", "/nonexistent-folder/r.json"}, "folder that does not exist"},
+        {{"--no-render", "--frames", "2", "--report", "/tmp"}, "is a folder"},
     };
     for (const auto& c : cases) {
         std::string out;
         EXPECT_EQ(RunGame(c.args, &out), 2) << c.fragment;
         EXPECT_NE(out.find(c.fragment), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+}
+
+TEST(CliTest, EdgeValuesThatFitTheDataRun) {
+    ridge::test::TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--level", "14"},             // as many as the campaign has levels: the campaign is finished
+        {"--tournament", "11"},        // the last nation
+        {"--remote", "Leaderboard=yes"},  // a text key takes any text
+    };
+    for (const auto& extra : cases) {
+        std::vector<std::string> args = {"--no-render", "--frames", "3", "--fixed-dt", "--data-dir", dir.path()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string out;
+        EXPECT_EQ(RunGame(args, &out), 0) << extra[0] << " " << extra[1] << "\n" << out;
     }
 }
 
