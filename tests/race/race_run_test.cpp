@@ -208,6 +208,7 @@ TEST(WholeRaceReplay, SameSeedSameRace) {
         eng::Prefs::Reload();
         ApplicationManager::ResetStatics();
         MDAnalytics::SetRecorderEnabled(false);
+        MDRemoteConfig::ClearOverrides();  // the default opponents, whatever an earlier test set
         eng::Input::Reset();
         Random::Shared().Seed(99);
         GameSharedData shared;

@@ -13,7 +13,7 @@
 namespace {
 
 bool ReadPosition(const DataNode& node, const std::string& field, const nlohmann::json& v, float& out) {
-    if (!v.is_number()) {
+    if (!IsFloatNumber(v)) {
         node.report().Fail(node.file(), field, "must be a number");
         return false;
     }
@@ -87,7 +87,7 @@ bool ParseLevelJson(const nlohmann::json& root, const std::string& fileName, Lev
             const auto& k = (*curve)[i];
             const std::string field = eng::Cat("curve[", i, "]");
             if (!k.is_array() || (k.size() != 2 && k.size() != 4) ||
-                !std::all_of(k.begin(), k.end(), [](const nlohmann::json& v) { return v.is_number(); })) {
+                !std::all_of(k.begin(), k.end(), [](const nlohmann::json& v) { return IsFloatNumber(v); })) {
                 report.Fail(fileName, field, "must be [time, value] or [time, value, inTangent, outTangent]");
                 continue;
             }
