@@ -230,7 +230,8 @@ SavedDatasOverlay OverlaySavedDatasJson(std::string_view json, SavedDatas& recor
     });
     if (known != doc.size()) {
         SavedDatas names;
-        for (const auto& [key, value] : doc.items()) {
+        for (const auto& item : doc.items()) {
+            const std::string& key = item.key();
             bool found = false;
             ForEachField(names, [&](const char* name, const auto&) { found = found || key == name; });
             if (!found) result.unknown.push_back(key.size() > 64 ? key.substr(0, 64) + "..." : key);

@@ -96,7 +96,7 @@ bool Save() {
     Store& s = Loaded();
     if (!s.changed) return true;
     nlohmann::json j = nlohmann::json::object();
-    for (auto& [k, v] : s.values) std::visit([&](auto& x) { j[k] = x; }, v);
+    for (auto& entry : s.values) std::visit([&](auto& x) { j[entry.first] = x; }, entry.second);
     if (!Files::WriteAtomic(FilePath(), j.dump(1))) return false;
     s.changed = false;
     return true;
