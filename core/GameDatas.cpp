@@ -67,7 +67,7 @@ bool HoldBelowLimit(T& counter) {
 std::vector<std::string> GameDatas::Repair(SavedDatas& record, int carCount) {
     std::vector<std::string> held;
     auto hold = [&held](const char* name, auto& counter) {
-        if (HoldBelowLimit(counter)) held.emplace_back(name);
+        if (HoldBelowLimit(counter)) held.push_back(eng::Cat("counter \"", name, "\" held below its limit"));
     };
     hold("sessionCount", record.sessionCount);
     hold("consecutiveDaysLaunches", record.consecutiveDaysLaunches);
@@ -85,7 +85,10 @@ std::vector<std::string> GameDatas::Repair(SavedDatas& record, int carCount) {
     }
     if (record.carLevels.size() < static_cast<std::size_t>(std::max(carCount, 0)))
         record.carLevels.resize(static_cast<std::size_t>(carCount), 0);
-    CutUtf8(record.playerName, kMaxPlayerNameBytes);
+    if (record.playerName.size() > kMaxPlayerNameBytes) {
+        CutUtf8(record.playerName, kMaxPlayerNameBytes);
+        held.push_back(eng::Cat("\"playerName\" cut to ", record.playerName.size(), " bytes"));
+    }
     return held;
 }
 
@@ -134,8 +137,7 @@ void GameDatas::LoadDatas() {
         }
     }
 
-    const auto held = Repair(record, m_carCount);
-    for (const auto& name : held) changes.push_back("counter \"" + name + "\" held below its limit");
+    for (auto& change : Repair(record, m_carCount)) changes.push_back(std::move(change));
     m_savedDatas = std::move(record);
     const bool wasDirty = m_dirty;
     // An old save may point outside today's catalog: mend it before the write-back.

@@ -199,7 +199,8 @@ private:
 private:
     // Owned-item lists never empty, carLevels at least one entry per car, playerName bounded.
     // Does not mark dirty.
-    // Returns the names of the counters it had to hold below their limit.
+    // Returns what it changed that a file could have held (a counter held below its limit, a name
+    // cut), for the log.
     static std::vector<std::string> Repair(SavedDatas& record, int carCount);
     // Copies the file's original bytes beside it before a changed record is written back.
     bool KeepOriginal(const std::string& path);
