@@ -33,6 +33,10 @@ RUN_CHANGES = {"sessionCount", "lastApplicationLaunchTime", "lastApplicationQuit
                "firstApplicationLaunchTime", "consecutiveDaysLaunches"}
 
 
+# Lists of owned items: the first item of each kind is owned by everyone.
+OWNED_LISTS = {"unlockedBodies", "unlockedWheels", "unlockedFlags", "unlockedFxs", "unlockedCars"}
+
+
 # --- the save container ---
 
 def stream(text: bytes) -> bytes:
@@ -176,7 +180,14 @@ def check_save(seed: int):
         for key, value in before.items():
             if key in RUN_CHANGES:
                 continue
-            if key not in after or after[key] != value:
+            if key not in after:
+                return "loss"
+            if key in OWNED_LISTS and value == [] and after[key] == [0]:
+                continue  # the starting item is owned anyway: an empty list reads as [0]
+            if key == "carLevels" and isinstance(value, list) and after[key][:len(value)] == value \
+                    and all(x == 0 for x in after[key][len(value):]):
+                continue  # padded with level 0 up to the catalog's car count
+            if after[key] != value:
                 return "loss"
         return "ok"
     finally:
