@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 races=30
 [ "${1:-}" = "--races" ] && races="$2"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${RIDGE_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # -O1 and line tables only: about half the compile time of a full debug-info build, asserts kept on,
 # and still every report's stack with files and lines.
