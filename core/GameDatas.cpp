@@ -98,6 +98,7 @@ void GameDatas::LoadDatas() {
     m_playerPrefDatas = PlayerPrefDatas::Load();
     m_damagedFileInPlace = false;
     m_pendingOriginal.reset();
+    m_lastSaveError.clear();
 
     SavedDatas record;
     const std::string path = SavePath();
