@@ -4,7 +4,8 @@
   tools/reliability.py saves [N]   mutated product.sav files: crashes, hangs, silent losses
   tools/reliability.py data [N]    mutated shipped data files: crashes, hangs
   tools/reliability.py kills [N]   kill -9 at random moments of autoplayed races: unreadable saves
-  tools/reliability.py all         the three, with the counts the README quotes
+  tools/reliability.py cli         bad command lines: each one line and exit code 2
+  tools/reliability.py all         all four, with the counts the README quotes
 
 Every run uses its own scratch --data-dir. A crash is a death by signal or an exit code other than
 0, 1 (refused data) or 2 (bad argument); a hang is a run over the time limit. A silent loss is a
@@ -315,6 +316,40 @@ def check_kill(seed: int):
         shutil.rmtree(d, ignore_errors=True)
 
 
+# --- bad command lines ---
+
+def bad_command_lines():
+    """Every line must end with exit code 2 and exactly one line of output, before anything runs."""
+    valued = {"--frames": ["0", "-3", "x", "1.5", "99999999999"], "--races": ["0", "x", "-1"],
+              "--level": ["-1", "x", "15", "2147483647", "99999999999"], "--tournament": ["-1", "x", "12", "500"],
+              "--seed": ["x", "-1", "1e3"], "--size": ["x", "100", "63x720", "1280x9000", "100000x100", "0x0", "axb"],
+              "--track-range": ["x", "0.5:0.2", "1:2", "-1:0.5", "0.5"], "--remote": ["x", "=1", "FakeMulti=bad",
+              "HoursBeforeLongLevels=1.5", "NewAI=", "GDPR=9999999999"], "--report": ["/nonexistent-folder/r.json", "/tmp"],
+              "--track-view": ["levels/short/no_such.json", "random:x"], "--data-dir": [], "--assets-dir": [],
+              "--screenshot": [], "--log": ["/nonexistent-folder/x.log"]}
+    lines = []
+    for flag, values in valued.items():
+        lines.append([flag])                    # the value is missing
+        lines.append([flag, "--no-render"])     # a flag where the value should be
+        lines.append([flag, ""])
+        for v in values:
+            lines.append(["--no-render", "--frames", "2", flag, v])
+    lines += [["--bogus"], ["-x"], ["--headless", "--no-render"], ["--no-render", "--screenshot", "a.png"],
+              ["--sandbox", "--track-view", "levels/short/level_01.json"], ["--track-range", "0.2:0.5"],
+              ["--frames", "5", "--level"], ["levels/short/level_01.json"]]
+    return lines
+
+
+def check_cli(args):
+    d = tempfile.mkdtemp(prefix="ridge-relcli-")
+    try:
+        code, out, seconds = run(args + ["--data-dir", d] if "--data-dir" not in args else args, timeout=20)
+        lines = [l for l in out.splitlines() if l.strip() and not l.startswith("ALSA lib")]
+        return "ok" if code == 2 and len(lines) == 1 else f"bad ({code}, {len(lines)} lines): {' '.join(args)}"
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
 def batch(name, fn, count, base):
     results = {}
     with cf.ThreadPoolExecutor(max_workers=JOBS) as pool:
@@ -336,6 +371,16 @@ def main():
     if what in ("data", "all"):
         r = batch("mutated data files", check_data, count or 800, 100000)
         bad += sum(v for k, v in r.items() if k != "ok")
+    if what in ("cli", "all"):
+        lines = bad_command_lines()
+        results = {}
+        with cf.ThreadPoolExecutor(max_workers=JOBS) as pool:
+            for r in pool.map(check_cli, lines):
+                results[r] = results.get(r, 0) + 1
+                if r != "ok":
+                    print("  " + r)
+        print(f"bad command lines: {len(lines)} tried, ok {results.get('ok', 0)}", flush=True)
+        bad += len(lines) - results.get("ok", 0)
     if what in ("kills", "all"):
         r = batch("kill -9 runs", check_kill, count or 600, 200000)
         bad += sum(v for k, v in r.items() if k != "ok")
