@@ -185,7 +185,8 @@ void GameDatas::PruneKeptCopies(const std::string& path) const {
     std::vector<std::pair<fs::file_time_type, fs::path>> kept;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(savePath.parent_path(), ec)) {
-        if (e.path().filename().string().rfind(prefix, 0) != 0) continue;
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.ends_with(".tmp") || !e.is_regular_file(ec)) continue;
         kept.emplace_back(e.last_write_time(ec), e.path());
     }
     if (kept.size() <= static_cast<std::size_t>(kMaxKeptCopies)) return;
