@@ -1,8 +1,13 @@
 // The game binary's command line: the contract that scripts and checks rely on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
 #include <engine/Files.h>
 
+#include "core/GameDatas.h"
 #include "core/NrbfStream.h"
 #include "core/SavedDatasJson.h"
 #include "support/TestSupport.h"
@@ -45,6 +50,42 @@ TEST(CliTest, EachRunCountsASessionInTheSaveOfTheDataDir) {
     EXPECT_EQ(second.sessionCount, 2u);
     EXPECT_NE(second.firstApplicationLaunchTime, 0u);
     EXPECT_NE(second.lastApplicationQuitTime, 0u) << "quitting stores the quit time";
+}
+
+// Every counter of the save at its type's limit: a won race and a new session must neither wrap nor
+// overflow (the sanitizer build reports any signed overflow), and the original file is kept.
+TEST(CliTest, ASaveWithCountersAtTheirLimitsPlaysOn) {
+    ridge::test::TempDir dir;
+    SavedDatas r;
+    r.sessionCount = r.consecutiveDaysLaunches = r.lifetimeCollect = std::numeric_limits<std::uint32_t>::max();
+    r.playerRank = r.tournamentDoneCount = std::numeric_limits<std::uint64_t>::max();
+    r.softCurrency = r.hardCurrency = std::numeric_limits<std::uint64_t>::max();
+    r.totalLevelDoneCount = r.levelGiftProgression = r.postGameLevelDoneCount = r.weeklyVIPGiftProgression =
+        std::numeric_limits<std::int32_t>::max();
+    r.levelProgression = 3;
+    const std::string original = NrbfStream::Write(SavedDatasToJson(r)).data;
+    {
+        std::ofstream out(dir.File("product.sav"), std::ios::binary);
+        out << original;
+    }
+    std::string out;
+    ASSERT_EQ(RunGame({"--no-render", "--fixed-dt", "--autoplay", "--races", "1", "--remote", "FakeMulti=0",
+                       "--data-dir", dir.path()},
+                      &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("race 1 level 3 "), std::string::npos) << out;
+    const SavedDatas after = ReadSave(dir.File("product.sav"));
+    constexpr auto kRoom = GameDatas::kCounterHeadroom;
+    EXPECT_EQ(after.sessionCount, std::numeric_limits<std::uint32_t>::max() - kRoom + 1);
+    EXPECT_GE(after.totalLevelDoneCount, std::numeric_limits<std::int32_t>::max() - kRoom);
+    EXPECT_GE(after.playerRank, std::numeric_limits<std::uint64_t>::max() - kRoom);
+    EXPECT_EQ(after.softCurrency, std::numeric_limits<std::uint64_t>::max());  // coins saturate
+    bool kept = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        kept |= e.path().filename().string().rfind("product.sav.kept-", 0) == 0 &&
+                eng::Files::ReadAll(e.path().string()) == original;
+    EXPECT_TRUE(kept) << out;
 }
 
 TEST(CliTest, HeadlessScreenshotIsAPngOfTheRequestedSize) {
