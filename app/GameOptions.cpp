@@ -33,8 +33,8 @@ std::string GameUsage() {
            "  --report FILE.json  write one record per race\n"
            "  --sandbox           the platform sandbox (a car, a bridge, water) instead of the game\n"
            "  --track-view LEVEL  show a level's track (e.g. levels/short/level_01.json, random:42)\n"
-           "  --track-range A:B   stretch of the track to frame, 0..1 (default 0:1)\n"
-           "  --size WxH          window / off-screen size (default 1280x720)\n"
+           "  --track-range A:B   with --track-view: stretch of the track to frame, 0..1 (default 0:1)\n"
+           "  --size WxH          window / off-screen size, 64 to 8192 a side (default 1280x720)\n"
            "  --quit-on-ready     quit as soon as the main scene is ready\n"
            "  --help              this text\n";
 }
