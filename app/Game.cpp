@@ -1,8 +1,11 @@
 #include "app/Game.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <filesystem>
+#include <thread>
 
 #include <engine/Engine.h>
 #include <engine/Files.h>
@@ -19,6 +22,7 @@
 
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
+#include "core/catalog/GameAssets.h"
 #include "app/GameScenes.h"
 #include "core/Random.h"
 #include "app/MainSceneManager.h"
@@ -118,8 +122,26 @@ int RunGame(const GameOptions& opt) {
         return 2;
     }
     if (opt.seed) Random::Shared().Seed(*opt.seed);
+    if (!opt.reportPath.empty()) {
+        // Found out now rather than after the races it was meant to record.
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::path(opt.reportPath).parent_path();
+        if (folder.empty()) folder = ".";
+        const char* problem = std::filesystem::is_directory(opt.reportPath, ec) ? "is a folder"
+                              : !std::filesystem::is_directory(folder, ec)    ? "is in a folder that does not exist"
+                                                                               : nullptr;
+        if (problem) {
+            std::fprintf(stderr, "ridgerun: --report %s: %s (see --help)\n", opt.reportPath.c_str(), problem);
+            return 2;
+        }
+    }
     for (const std::string& kv : opt.remote) {
         std::string err;
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos && !GameConfig::CheckRemoteOverride(kv.substr(0, eq), kv.substr(eq + 1), &err)) {
+            std::fprintf(stderr, "ridgerun: --remote %s: %s (see --help)\n", kv.c_str(), err.c_str());
+            return 2;
+        }
         if (!MDRemoteConfig::AddOverride(kv, &err)) {
             std::fprintf(stderr, "ridgerun: --remote %s: %s (see --help)\n", kv.c_str(), err.c_str());
             return 2;
@@ -145,9 +167,24 @@ int RunGame(const GameOptions& opt) {
     state->consentHandled = !(opt.autoplay || (!opt.screen.empty() && opt.screen != "consent"));
     GameSharedData& shared = state->shared;
     std::string error;
-    if (!shared.Load(eng::Files::AssetsPath(), &error)) {
+    // With a level or a nation to check, the load stays quiet so a bad one gets its single line.
+    const bool checkCounts = opt.level >= 0 || opt.tournament >= 0;
+    if (checkCounts) eng::Log::SetConsole(false);
+    const bool loaded = shared.Load(eng::Files::AssetsPath(), &error);
+    if (checkCounts) eng::Log::SetConsole(true);
+    if (!loaded) {
         eng::LogError("Cannot start: ", error);
         return 1;
+    }
+    if (checkCounts) {
+        const auto& a = *shared.assets;
+        const int campaign = static_cast<int>(std::min(a.shortLevels.size(), a.LongLevels.empty() ? a.shortLevels.size()
+                                                                                                 : a.LongLevels.size()));
+        const std::string bad = CheckOptionsAgainstData(opt, campaign, static_cast<int>(a.listNationInfos.size()));
+        if (!bad.empty()) {
+            std::fprintf(stderr, "%s\n", bad.c_str());
+            return 2;
+        }
     }
 
     eng::EngineConfig cfg;

@@ -1,6 +1,7 @@
 #include "app/GameOptions.h"
 
 #include <charconv>
+#include <string>
 
 namespace {
 bool ParseInt(const std::string& s, int& out, int min) {
@@ -33,8 +34,8 @@ std::string GameUsage() {
            "  --report FILE.json  write one record per race\n"
            "  --sandbox           the platform sandbox (a car, a bridge, water) instead of the game\n"
            "  --track-view LEVEL  show a level's track (e.g. levels/short/level_01.json, random:42)\n"
-           "  --track-range A:B   stretch of the track to frame, 0..1 (default 0:1)\n"
-           "  --size WxH          window / off-screen size (default 1280x720)\n"
+           "  --track-range A:B   with --track-view: stretch of the track to frame, 0..1 (default 0:1)\n"
+           "  --size WxH          window / off-screen size, 64 to 8192 a side (default 1280x720)\n"
            "  --screen NAME       open a panel or popup once the main scene is ready (main, win, lose, ...)\n"
            "  --quit-on-ready     quit as soon as the main scene is ready\n"
            "  --help              this text\n";
@@ -42,11 +43,12 @@ std::string GameUsage() {
 
 ParseResult ParseGameOptions(const std::vector<std::string>& args) {
     GameOptions o;
-    bool headless = false, noRender = false;
+    bool headless = false, noRender = false, trackRange = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+            // "--data-dir --no-render": the next flag is not the value this one wanted.
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0) return false;
             out = args[++i];
             return true;
         };
@@ -80,6 +82,7 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
                 return Fail("--track-range needs A:B with 0 <= A < B <= 1");
             o.trackFrom = from;
             o.trackTo = to;
+            trackRange = true;
         }
         else if (a == "--frames") {
             if (!value(v) || !ParseInt(v, o.frames, 1)) return Fail("--frames needs a whole number of at least 1");
@@ -105,15 +108,29 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
             if (!value(o.screen)) return Fail("--screen needs a screen name");
         } else if (a == "--size") {
             auto x = value(v) ? v.find('x') : std::string::npos;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width, 64) || !ParseInt(v.substr(x + 1), o.height, 64))
-                return Fail("--size needs WIDTHxHEIGHT, each at least 64");
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width, 64) || !ParseInt(v.substr(x + 1), o.height, 64) ||
+                o.width > GameOptions::kMaxSide || o.height > GameOptions::kMaxSide)
+                return Fail("--size needs WIDTHxHEIGHT, each from 64 to " + std::to_string(GameOptions::kMaxSide));
         } else {
             return Fail("unknown option '" + a + "'");
         }
     }
     if (headless && noRender) return Fail("--headless and --no-render exclude each other");
     if (o.sandbox && !o.trackView.empty()) return Fail("--sandbox and --track-view exclude each other");
+    if (trackRange && o.trackView.empty()) return Fail("--track-range needs --track-view");
     o.render = noRender ? RenderMode::None : headless ? RenderMode::Headless : RenderMode::Window;
     if (o.render == RenderMode::None && !o.screenshot.empty()) return Fail("--screenshot needs rendering (drop --no-render)");
     return {o, {}, 0};
+}
+
+std::string CheckOptionsAgainstData(const GameOptions& o, int campaignLevels, int nations) {
+    if (o.level > campaignLevels)
+        return Fail("--level " + std::to_string(o.level) + " is beyond the campaign (levels 0 to " +
+                    std::to_string(campaignLevels) + ", " + std::to_string(campaignLevels) + " = finished)")
+            .message;
+    if (o.tournament >= 0 && o.tournament >= nations)
+        return Fail("--tournament " + std::to_string(o.tournament) + " is beyond the nations (0 to " +
+                    std::to_string(nations - 1) + ")")
+            .message;
+    return {};
 }

@@ -31,6 +31,7 @@ struct GameOptions {
     std::string screen;         // open this panel or popup once the main scene is ready
     int width = 1280;
     int height = 720;
+    static constexpr int kMaxSide = 8192;  // larger than any renderer here can make a target
 };
 
 struct ParseResult {
@@ -40,4 +41,8 @@ struct ParseResult {
 };
 
 ParseResult ParseGameOptions(const std::vector<std::string>& args);
+// The checks that need the shipped data, made before anything runs: --level within the campaign
+// (K equal to the number of levels means the campaign is finished) and --tournament within the
+// nations. Empty when the options fit, else the one-line message to print (exit code 2).
+std::string CheckOptionsAgainstData(const GameOptions& options, int campaignLevels, int nations);
 std::string GameUsage();

@@ -105,11 +105,17 @@ static void BM_CarFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CarFrame);
 
-// The deformation of one tire: 20 probes and the vertex rewrite.
+// The deformation of one tire resting on the ground: 20 probes, some of them hitting it, and the
+// vertex rewrite. A tire in the air would measure only misses, so the benchmark refuses to run then.
 static void BM_TireDeform(benchmark::State& state) {
     CarScene s;
     Tire* tire = s.car->frontTire();
+    tire->Deform();
+    if (!(tire->lastMinPressure() < 1.f)) {
+        state.SkipWithError("no probe of the tire reaches the ground");
+        return;
+    }
     for (auto _ : state) tire->Deform();
-    benchmark::DoNotOptimize(tire->lastMinPressure());
+    state.counters["pressure"] = tire->lastMinPressure();
 }
 BENCHMARK(BM_TireDeform);

@@ -93,3 +93,44 @@ void BM_StepBridgePattern(benchmark::State& state) {
 BENCHMARK(BM_StepBridgePattern)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Building a pattern must stay linear in its pieces: N loose boulders (a body and a collider each)
+// spawned and built. Time per piece should not grow with N.
+void BM_SpawnPatternOfNPieces(benchmark::State& state) {
+    eng::Log::SetConsole(false);
+    eng::EngineConfig cfg;
+    cfg.fixedDt = true;
+    eng::Engine engine{cfg};
+    auto* world = engine.AddSystem(std::make_unique<eng::PhysicsWorld>());
+    eng::Files::SetAssetsPath(RIDGE_SOURCE_DATA_DIR);
+    GameAssets assets;
+    if (!assets.Load(RIDGE_SOURCE_DATA_DIR)) {
+        state.SkipWithError("catalog did not load");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    std::string text = R"({"curve": [[0, 0], [2000, 0]], "objectsDatas": [)";
+    for (int i = 0; i < n; ++i) text += (i ? "," : "") + std::string(R"({"template": "Boulder", "position": [)") + std::to_string(i * 2) + ", 1]}";
+    text += "]}";
+    ObstacleSO so;
+    std::string error;
+    if (!ParseObstacleSO(text, "many.json", so, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        eng::Object* root = eng::Object::Create("Spawner");
+        SpawnContext ctx;
+        ctx.origin = {50.f, 10.f};
+        ctx.parent = &root->transform();
+        SpawnPatternPieces(so, ctx);
+        world->Flush();
+        state.PauseTiming();
+        eng::Object::Destroy(root);
+        engine.Frame(0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    eng::Log::SetConsole(true);
+}
+BENCHMARK(BM_SpawnPatternOfNPieces)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -75,12 +75,20 @@ void BM_BuildCampaignLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCampaignLevel)->Unit(benchmark::kMillisecond);
 
-// One frame of a running race with the touch held (budget: a small share of 16.7 ms).
+// One frame of a running race with the touch held against the three opponents every player gets by
+// default (budget: a small share of 16.7 ms).
 void BM_RaceFrame(benchmark::State& state) {
     RaceScene s;
+    s.config.game.cohortFakeMulti = 1;  // the remote default; the shipped file alone says 0
     s.gm->LoadLevel(0);
     s.Frames(3);
     s.gm->StartLevel();
+    const Level* level = s.gm->currentLevel.get();
+    if (!level || level->cars.size() != 4) {
+        state.SkipWithError("the race does not have the player and three opponents");
+        return;
+    }
+    state.counters["cars"] = static_cast<double>(level->cars.size());
     eng::Input::SetSimulatedHold(true);
     int frames = 0;
     for (auto _ : state) {

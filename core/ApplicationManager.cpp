@@ -11,7 +11,6 @@
 
 #include "core/GameDatas.h"
 #include "core/RatingPrompt.h"
-#include "core/catalog/ContentOps.h"
 #include "core/config/GameConfig.h"
 #include "services/MDMediation.h"
 
@@ -26,6 +25,7 @@ std::int64_t ApplicationManager::timeSinceFirstLaunch = 0;
 eng::Event<bool> ApplicationManager::onRewardedVideoAvailabilityChange;
 eng::Event<std::uint64_t, std::uint64_t> ApplicationManager::onCoinsChange;
 eng::Event<std::uint64_t, std::uint64_t> ApplicationManager::onHardChange;
+eng::Event<const std::string&> ApplicationManager::onSaveFailed;
 
 void ApplicationManager::ResetStatics() {
     singleton = nullptr;
@@ -39,6 +39,7 @@ void ApplicationManager::ResetStatics() {
     onRewardedVideoAvailabilityChange.Clear();
     onCoinsChange.Clear();
     onHardChange.Clear();
+    onSaveFailed.Clear();
 }
 
 GameDatas& ApplicationManager::datas() { return *singleton->m_gameDatas; }
@@ -77,9 +78,8 @@ void ApplicationManager::Start() {
     if (!m_isSingleton) return;
     // A launch check made by an earlier resume was made on the record being replaced now.
     utcInitialized = false;
-    m_gameDatas->LoadDatas();
-    // An old save may point outside today's catalog.
-    if (ContentOps* content = m_gameDatas->content()) content->RepairSavedDatas();
+    m_gameDatas->LoadDatas();  // also mends the record against the catalog before its write-back
+    if (!m_gameDatas->lastSaveError().empty()) NoteSaveResult(false);
     m_gameConfig->Inititialize();
     StartRoutine(LoadRoutine());
     StartRoutine(RewardedVideoPoll());
@@ -95,6 +95,7 @@ eng::Routine ApplicationManager::LoadRoutine() {
     rating.postponeCooldownInHours = 8.f;
     rating.Initialize();
 
+    // The loaded counters sit below their limits, so one more start cannot wrap.
     m_gameDatas->SetSessionCount(m_gameDatas->sessionCount() + 1);
     m_gameDatas->LoadSettings();
 
@@ -133,9 +134,26 @@ void ApplicationManager::CheckAppFocusTimes() {
 void ApplicationManager::SaveOnLeave() {
     if (utcInitialized) {
         m_gameDatas->SetLastApplicationQuitTime(utcTime());
-        m_gameDatas->SaveDatas();
     }
-    m_gameDatas->SaveDatas();
+    WriteDatas();
+}
+
+void ApplicationManager::WriteDatas() {
+    if (!m_gameDatas->dirty()) return;
+    NoteSaveResult(m_gameDatas->SaveDatas());
+}
+
+void ApplicationManager::NoteSaveResult(bool ok) {
+    if (ok) {
+        if (m_saveFailing) eng::LogInfo("Save: progress is saved again");
+        m_saveFailing = false;
+        return;
+    }
+    if (m_saveFailing) return;
+    m_saveFailing = true;
+    const std::string reason = m_gameDatas->lastSaveError().empty() ? "unknown reason" : m_gameDatas->lastSaveError();
+    eng::LogError("Save: progress cannot be saved (", reason, "); the last saved progress is kept");
+    onSaveFailed.Raise(reason);
 }
 
 void ApplicationManager::OnApplicationPause(bool paused) {
@@ -158,7 +176,7 @@ void ApplicationManager::OnApplicationQuit() {
 
 void ApplicationManager::OnDestroy() {
     if (!m_isSingleton) return;
-    m_gameDatas->SaveDatas();
+    WriteDatas();
     if (singleton == this) singleton = nullptr;
 }
 
@@ -167,7 +185,7 @@ void ApplicationManager::Update() {
         m_timeBeforeSave -= eng::Time::UnscaledDeltaTime();
         if (m_timeBeforeSave <= 0.f) {
             m_timeBeforeSave = 0.f;
-            m_gameDatas->SaveDatas();
+            WriteDatas();
         }
     }
 }

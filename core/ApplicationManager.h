@@ -4,6 +4,7 @@
 // currency operations and batches saves behind a one-second countdown.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <engine/Component.h>
 #include <engine/Event.h>
@@ -58,6 +59,9 @@ public:
     static eng::Event<bool> onRewardedVideoAvailabilityChange;
     static eng::Event<std::uint64_t, std::uint64_t> onCoinsChange;
     static eng::Event<std::uint64_t, std::uint64_t> onHardChange;
+    // Progress cannot be saved (full disk, read-only folder, ...): raised once when writes start
+    // failing, with the reason; raised again only after a write has worked in between.
+    static eng::Event<const std::string&> onSaveFailed;
 
     bool lastRewardedVideoAvailable = false;
     // Applies the saved vibration switch to the haptics wrapper on the first start-up frame.
@@ -81,10 +85,14 @@ private:
     void CheckAppLaunchTimes();
     void CheckAppFocusTimes();
     void SaveOnLeave();
+    // SaveDatas, then tells onSaveFailed when a failing streak begins.
+    void WriteDatas();
+    void NoteSaveResult(bool ok);
 
     GameConfig* m_gameConfig;
     GameAssets* m_gameAssets;
     GameDatas* m_gameDatas;
     float m_timeBeforeSave = 0.f;
     bool m_isSingleton = false;
+    bool m_saveFailing = false;
 };

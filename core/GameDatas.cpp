@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "core/NrbfStream.h"
 #include "core/SavedDatasJson.h"
 #include "core/Utf8.h"
+#include "core/catalog/ContentOps.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -40,7 +43,7 @@ GameDatas::GameDatas()
 std::string GameDatas::SavePath() { return eng::Files::PersistentDataPath() + "/product.sav"; }
 
 void GameDatas::SetCarCount(int count) {
-    m_carCount = std::max(count, 0);
+    m_carCount = std::clamp(count, 0, static_cast<int>(kMaxSavedListEntries));
     Repair(m_savedDatas, m_carCount);
 }
 
@@ -50,14 +53,43 @@ void GameDatas::SetSavedDatas(SavedDatas record) {
     m_dirty = true;
 }
 
-void GameDatas::Repair(SavedDatas& record, int carCount) {
+namespace {
+// Holds a counter below its limit; returns true if it had to.
+template <class T>
+bool HoldBelowLimit(T& counter) {
+    constexpr T kTop = std::numeric_limits<T>::max() - static_cast<T>(GameDatas::kCounterHeadroom);
+    if (counter <= kTop) return false;
+    counter = kTop;
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> GameDatas::Repair(SavedDatas& record, int carCount) {
+    std::vector<std::string> held;
+    auto hold = [&held](const char* name, auto& counter) {
+        if (HoldBelowLimit(counter)) held.push_back(eng::Cat("counter \"", name, "\" held below its limit"));
+    };
+    hold("sessionCount", record.sessionCount);
+    hold("consecutiveDaysLaunches", record.consecutiveDaysLaunches);
+    hold("lifetimeCollect", record.lifetimeCollect);
+    hold("playerRank", record.playerRank);
+    hold("tournamentDoneCount", record.tournamentDoneCount);
+    hold("weeklyVIPGiftProgression", record.weeklyVIPGiftProgression);
+    hold("levelProgression", record.levelProgression);
+    hold("postGameLevelDoneCount", record.postGameLevelDoneCount);
+    hold("totalLevelDoneCount", record.totalLevelDoneCount);
+    hold("levelGiftProgression", record.levelGiftProgression);
     for (auto* owned : {&record.unlockedBodies, &record.unlockedWheels, &record.unlockedFlags,
                         &record.unlockedFxs, &record.unlockedCars}) {
         if (owned->empty()) owned->push_back(0);  // the first entry of each kind is always owned
     }
     if (record.carLevels.size() < static_cast<std::size_t>(std::max(carCount, 0)))
         record.carLevels.resize(static_cast<std::size_t>(carCount), 0);
-    CutUtf8(record.playerName, kMaxPlayerNameBytes);
+    if (record.playerName.size() > kMaxPlayerNameBytes) {
+        CutUtf8(record.playerName, kMaxPlayerNameBytes);
+        held.push_back(eng::Cat("\"playerName\" cut to ", record.playerName.size(), " bytes"));
+    }
+    return held;
 }
 
 // --- Loading and saving ---
@@ -65,15 +97,27 @@ void GameDatas::Repair(SavedDatas& record, int carCount) {
 void GameDatas::LoadDatas() {
     m_playerPrefDatas = PlayerPrefDatas::Load();
     m_damagedFileInPlace = false;
+    m_pendingOriginal.reset();
+    m_lastSaveError.clear();
 
     SavedDatas record;
     const std::string path = SavePath();
+    // A temporary file left by a write that was cut short holds nothing the save does not.
+    if (eng::Files::IsRegularFile(path + ".tmp") && eng::Files::Remove(path + ".tmp"))
+        eng::LogInfo("Save: removed the unfinished ", path, ".tmp of an earlier run");
+
     bool loaded = false;
+    std::optional<std::string> bytes;
+    std::vector<std::string> changes;
     if (eng::Files::Exists(path)) {
         std::string problem;
-        bool keepOriginal = false;
-        const auto bytes = eng::Files::ReadAll(path);
-        if (!bytes) {
+        std::error_code ec;
+        const auto type = std::filesystem::status(path, ec).type();
+        if (type == std::filesystem::file_type::directory) {
+            problem = "it is a folder, not a file";
+        } else if (type != std::filesystem::file_type::regular) {
+            problem = "it is not a regular file";
+        } else if (bytes = eng::Files::ReadAll(path); !bytes) {
             problem = "the file could not be read";
         } else if (auto stream = NrbfStream::Read(*bytes); !stream) {
             problem = stream.error;
@@ -85,24 +129,72 @@ void GameDatas::LoadDatas() {
             } else {
                 record = std::move(parsed);
                 loaded = true;
-                keepOriginal = !overlay.rejected.empty();
+                if (overlay.lossy()) changes.push_back(overlay.Describe());
             }
         }
         if (!loaded) {
             eng::LogError("Save: ", path, " is unreadable (", problem, "); starting a new record");
             SetAsideDamagedFile(path);
-        } else if (keepOriginal) {
-            // Some members were dropped: keep the file as it was before the write-back replaces it.
-            if (const auto moved = eng::Files::MoveAside(path, eng::Platform::UtcNowSeconds()))
-                eng::LogInfo("Save: original with rejected members kept as ", *moved);
         }
     }
 
-    Repair(record, m_carCount);
+    for (auto& change : Repair(record, m_carCount)) changes.push_back(std::move(change));
     m_savedDatas = std::move(record);
+    const bool wasDirty = m_dirty;
+    // An old save may point outside today's catalog: mend it before the write-back.
+    if (m_content && m_content->RepairSavedDatas()) changes.push_back("catalog indexes repaired");
+    m_dirty = wasDirty;
 
+    if (!loaded) return;
+    if (!changes.empty()) {
+        std::string what;
+        for (const auto& c : changes) what += (what.empty() ? "" : "; ") + c;
+        eng::LogWarning("Save: the loaded record differs from ", path, " (", what, ")");
+        m_pendingOriginal = std::move(bytes);
+        if (!KeepOriginal(path)) {
+            // Writing the changed record over the only copy would lose what it dropped.
+            m_dirty = true;
+            return;
+        }
+    }
     // A loaded record is written back once so the file always carries the current format.
-    if (loaded && !WriteRecord()) m_dirty = true;
+    if (!WriteRecord()) m_dirty = true;
+}
+
+bool GameDatas::KeepOriginal(const std::string& path) {
+    if (!m_pendingOriginal) return true;
+    const std::string stamp = std::to_string(eng::Platform::UtcNowSeconds());
+    std::string target = path + ".kept-" + stamp;
+    for (int n = 1; eng::Files::Exists(target) && n < 1000; ++n) target = path + ".kept-" + stamp + "-" + std::to_string(n);
+    std::string error;
+    if (!eng::Files::WriteAtomic(target, *m_pendingOriginal, &error)) {
+        m_lastSaveError = "the original save could not be kept (" + error + ")";
+        eng::LogError("Save: ", m_lastSaveError, "; it will not be overwritten");
+        return false;
+    }
+    eng::LogInfo("Save: original kept as ", target);
+    m_pendingOriginal.reset();
+    PruneKeptCopies(path);
+    return true;
+}
+
+void GameDatas::PruneKeptCopies(const std::string& path) const {
+    namespace fs = std::filesystem;
+    const fs::path savePath(path);
+    const std::string prefix = savePath.filename().string() + ".kept-";
+    std::vector<std::pair<fs::file_time_type, fs::path>> kept;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(savePath.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.ends_with(".tmp") || !e.is_regular_file(ec)) continue;
+        kept.emplace_back(e.last_write_time(ec), e.path());
+    }
+    if (kept.size() <= static_cast<std::size_t>(kMaxKeptCopies)) return;
+    std::sort(kept.begin(), kept.end());
+    for (std::size_t i = 0; i + kMaxKeptCopies < kept.size(); ++i) {
+        fs::remove(kept[i].second, ec);
+        eng::LogInfo("Save: removed the oldest kept copy ", kept[i].second.string());
+    }
 }
 
 void GameDatas::LoadSettings() {
@@ -118,18 +210,24 @@ bool GameDatas::SaveDatas() {
     if (m_damagedFileInPlace) {
         SetAsideDamagedFile(SavePath());
         if (m_damagedFileInPlace) {
-            eng::LogError("Save: not written, the unreadable save file could not be moved aside");
+            m_lastSaveError = "the unreadable save file could not be moved aside";
+            eng::LogError("Save: not written, ", m_lastSaveError);
             return false;
         }
     }
+    if (!KeepOriginal(SavePath())) return false;
 
     bool ok = WriteRecord();
     m_playerPrefDatas.Store();
     if (!eng::Prefs::Save()) {
         eng::LogError("Settings: the preference store could not be written; will retry at the next save");
+        if (ok) m_lastSaveError = "the settings could not be written";
         ok = false;
     }
-    if (ok) m_dirty = false;
+    if (ok) {
+        m_dirty = false;
+        m_lastSaveError.clear();
+    }
     return ok;
 }
 
@@ -137,12 +235,15 @@ bool GameDatas::WriteRecord() {
     const std::string path = SavePath();
     const auto stream = NrbfStream::Write(SavedDatasToJson(m_savedDatas));
     if (!stream) {
+        m_lastSaveError = stream.error;
         eng::LogError("Save: record not written (", stream.error, ")");
         return false;
     }
     eng::Files::MakeDirs(eng::Files::PersistentDataPath());
-    if (!eng::Files::WriteAtomic(path, stream.data)) {
-        eng::LogError("Save: writing ", path, " failed; will retry at the next save");
+    std::string error;
+    if (!eng::Files::WriteAtomic(path, stream.data, &error)) {
+        m_lastSaveError = error;
+        eng::LogError("Save: writing ", path, " failed (", error, "); will retry at the next save");
         return false;
     }
     return true;

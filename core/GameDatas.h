@@ -5,31 +5,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/PlayerPrefDatas.h"
 #include "core/SavedDatas.h"
+#include "core/SavedDatasJson.h"
 
 class GameDatas {
 public:
     // A name longer than this is cut (on a character boundary) so a save can always be written.
-    static constexpr std::size_t kMaxPlayerNameBytes = 1024;
+    static constexpr std::size_t kMaxPlayerNameBytes = kMaxSavedNameBytes;
+    // Copies of a save that a load had to change ("product.sav.kept-<utc>"); older ones are removed.
+    static constexpr int kMaxKeptCopies = 3;
+    // Counters are held this far below their type's limit, so the increments of a run never wrap.
+    static constexpr std::int64_t kCounterHeadroom = 1'000'000;
 
     GameDatas();
 
     // --- Loading and saving ---
 
-    // Settings from the preference store, then the progress record from product.sav, repaired.
-    // A readable file is written back at once. An unreadable one is moved aside (kept, path logged)
-    // and play goes on with a fresh record.
+    // Settings from the preference store, then the progress record from product.sav, repaired
+    // (also against the catalog once content() is wired). A readable file is written back at once;
+    // if the load dropped or changed anything the file held, the original is first copied to
+    // "product.sav.kept-<utc>" and the log says what changed. An unreadable one (or a folder or pipe
+    // under that name) is moved aside (kept, path logged) and play goes on with a fresh record.
     void LoadDatas();
     // Applies the sound switch and the two volumes to the mixer. Leaves the dirty mark as it was.
     void LoadSettings();
     // Writes both records if dirty and clears the mark. Returns false if a write failed: the mark
     // then stays set so the next call writes again.
     bool SaveDatas();
+    // Why the last write failed ("No space left on device", ...); empty after a good one.
+    const std::string& lastSaveError() const { return m_lastSaveError; }
     bool dirty() const { return m_dirty; }
     // For changes made to the record without a setter that must still reach the next save.
     void SetDirty() { m_dirty = true; }
@@ -189,7 +199,12 @@ private:
 private:
     // Owned-item lists never empty, carLevels at least one entry per car, playerName bounded.
     // Does not mark dirty.
-    static void Repair(SavedDatas& record, int carCount);
+    // Returns what it changed that a file could have held (a counter held below its limit, a name
+    // cut), for the log.
+    static std::vector<std::string> Repair(SavedDatas& record, int carCount);
+    // Copies the file's original bytes beside it before a changed record is written back.
+    bool KeepOriginal(const std::string& path);
+    void PruneKeptCopies(const std::string& path) const;
     // Writes the progress record; logs and returns false on failure.
     bool WriteRecord();
     // Moves an unreadable save out of the way so nothing overwrites it.
@@ -207,4 +222,7 @@ private:
     // Set when an unreadable product.sav could not be moved aside: writing over it would destroy the
     // player's only copy, so saves wait until it can be moved.
     bool m_damagedFileInPlace = false;
+    // Original bytes of a loaded file that the load changed, until a copy of them is on disk.
+    std::optional<std::string> m_pendingOriginal;
+    std::string m_lastSaveError;
 };

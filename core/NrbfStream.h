@@ -14,7 +14,7 @@ namespace NrbfStream {
 
 // Strings longer than this are refused both ways: a save record is a few kilobytes, so a larger
 // length field means a damaged file, not a big player.
-inline constexpr std::size_t kMaxStringBytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t kMaxStringBytes = 1024u * 1024u;
 
 struct Result {
     bool ok = false;

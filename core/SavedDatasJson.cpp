@@ -1,5 +1,6 @@
 #include "core/SavedDatasJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "core/Utf8.h"
 #include "engine/Log.h"
+#include "engine/Str.h"
 
 namespace {
 
@@ -119,8 +121,9 @@ bool ReadValue(const nlohmann::json& v, std::string& out) {
 bool ReadValue(const nlohmann::json& v, std::vector<std::int32_t>& out) {
     if (!v.is_array()) return false;
     std::vector<std::int32_t> list;
-    list.reserve(v.size());
+    list.reserve(std::min(v.size(), kMaxSavedListEntries));
     for (const auto& e : v) {
+        if (list.size() == kMaxSavedListEntries) break;
         std::int32_t x = 0;
         if (!ReadInteger(e, x)) return false;  // one bad entry spoils the list: keep the old one whole
         list.push_back(x);
@@ -205,15 +208,57 @@ SavedDatasOverlay OverlaySavedDatasJson(std::string_view json, SavedDatas& recor
         result.error = "the JSON text is not an object";
         return result;
     }
+    std::size_t known = 0;
     ForEachField(record, [&](const char* name, auto& field) {
         const auto it = doc.find(name);
-        if (it == doc.end()) return;
+        if (it == doc.end()) {
+            result.missing.emplace_back(name);
+            return;
+        }
+        ++known;
         if (!ReadValue(*it, field)) {
             eng::LogWarning("Save: member \"", name, "\" has the wrong type or is out of range; keeping ",
                             "its default");
             result.rejected.emplace_back(name);
+        } else if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::vector<std::int32_t>>) {
+            if (it->size() > kMaxSavedListEntries) {
+                eng::LogWarning("Save: list \"", name, "\" holds ", it->size(), " entries; only the first ",
+                                kMaxSavedListEntries, " are kept");
+                result.cut.emplace_back(name);
+            }
         }
     });
+    if (known != doc.size()) {
+        SavedDatas names;
+        for (const auto& item : doc.items()) {
+            const std::string& key = item.key();
+            bool found = false;
+            ForEachField(names, [&](const char* name, const auto&) { found = found || key == name; });
+            if (!found) result.unknown.push_back(key.size() > 64 ? key.substr(0, 64) + "..." : key);
+        }
+    }
     result.ok = true;
     return result;
+}
+
+std::string SavedDatasOverlay::Describe() const {
+    std::string out;
+    auto list = [&out](const char* what, const std::vector<std::string>& names) {
+        if (names.empty()) return;
+        if (!out.empty()) out += "; ";
+        out += what;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i == 48) {
+                out += eng::Cat(", and ", names.size() - 48, " more");
+                break;
+            }
+            out += i ? ", " : " ";
+            out += JsonQuote(names[i]);
+        }
+    };
+    list("unknown members", unknown);
+    list("missing members", missing);
+    list("rejected members", rejected);
+    list("lists cut", cut);
+    return out;
 }

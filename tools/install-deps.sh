@@ -7,7 +7,8 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
   libepoxy-dev libglm-dev libgl-dev libegl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
   libbox2d-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libtweeny-dev
   libstb-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth)
+  xvfb xauth
+  clang libclang-rt-dev)  # the sanitizer and fuzzing stage (tools/sanitize.sh, tools/fuzz.sh)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -32,7 +32,7 @@ public:
 
     // Points the holder's catalog hooks at this catalog: the car count its repair pads carLevels to,
     // the count of shop items not owned yet (daily gift), and GameDatas::content(). Call it before
-    // GameDatas::LoadDatas, and RepairSavedDatas after.
+    // GameDatas::LoadDatas, which then runs RepairSavedDatas before its write-back.
     void WireHolder();
     // Brings a loaded record inside the catalog: an equipped index the catalog does not have (an old
     // save, a shrunk catalog) goes back to the starting item, owned indexes outside it are dropped,

@@ -9,6 +9,7 @@
 #include <engine/Files.h>
 #include <engine/Log.h>
 
+#include "core/SavedDatasJson.h"
 #include "core/config/DataReader.h"
 #include "core/config/GameConfig.h"
 
@@ -509,6 +510,14 @@ bool GameAssets::LoadFrom(const FileSource& source, DataReport& report) {
     *this = GameAssets();
     const int errorsBefore = report.errorCount();
     CatalogLoader(*this, source, report).Run();
+    // Saves store owned indexes and nation lists capped at kMaxSavedListEntries: a longer catalog
+    // could own more than a save can hold.
+    const std::pair<const char*, std::size_t> sizes[] = {
+        {kCarsFile, cars.size()},     {kBodiesFile, bodies.size()}, {kWheelsFile, wheels.size()},
+        {kFlagsFile, flags.size()},   {kFxFile, effects.size()},    {kNationsFile, listNationInfos.size()}};
+    for (const auto& [file, count] : sizes)
+        if (count > kMaxSavedListEntries)
+            report.Fail(file, "(file)", eng::Cat(count, " entries; a save holds at most ", kMaxSavedListEntries));
     return report.errorCount() == errorsBefore;
 }
 

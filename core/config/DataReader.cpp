@@ -45,11 +45,13 @@ bool ParseHexColor(const std::string& s, glm::vec4& out) {
     return true;
 }
 
-bool IsFiniteNumber(const json& v) {
-    return v.is_number() && std::isfinite(v.get<double>());
-}
+bool IsFiniteNumber(const json& v) { return IsFloatNumber(v); }
 
 }  // namespace
+
+bool IsFloatNumber(const json& v) {
+    return v.is_number() && std::abs(v.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
 
 std::string DataIssue::Text() const { return eng::Cat(file, ": ", field, ": ", message); }
 
@@ -81,9 +83,13 @@ bool DataReport::Mentions(std::string_view file, std::string_view field) const {
 }
 
 bool ParseJsonText(std::string_view text, const std::string& displayName, DataReport& report, json& out) {
+    if (text.size() > kMaxDataFileBytes) {
+        report.Fail(displayName, "(file)", eng::Cat(text.size(), " bytes, more than the ", kMaxDataFileBytes, " a data file may hold"));
+        return false;
+    }
     try {
         out = json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/false);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // parse errors, and numbers too large for a double
         report.Fail(displayName, "(file)", eng::Cat("not valid JSON (", e.what(), ")"));
         return false;
     }

@@ -49,7 +49,13 @@ private:
     int m_errors = 0;
 };
 
-// Parses a whole file. Missing or unparsable: an Error on field "(file)" and false.
+// A shipped data file larger than this is refused: the biggest is a few tens of kilobytes.
+inline constexpr std::size_t kMaxDataFileBytes = 4u * 1024u * 1024u;
+// A number that fits a float without becoming infinite (a finite double past 3.4e38 does not).
+bool IsFloatNumber(const nlohmann::json& v);
+
+// Parses a whole file. Missing, unparsable (numbers too large for a double included) or over
+// kMaxDataFileBytes: an Error on field "(file)" and false.
 bool ReadJsonFile(const std::string& path, const std::string& displayName, DataReport& report,
                   nlohmann::json& out);
 bool ParseJsonText(std::string_view text, const std::string& displayName, DataReport& report,

@@ -47,10 +47,21 @@ const std::vector<GameConfig::RemoteKey>& GameConfig::RemoteKeys() {
     static const std::vector<RemoteKey> keys = {
         {"FakeMulti", 1},      {"RandomLevels", 0},          {"NewAI", 1},
         {"PlayerFlip", 1},     {"ButtonSkin", 1},            {"NewWinPanel", 1},
-        {"IngameAdsFormat", 0}, {"HoursBeforeLongLevels", 96}, {"IngameAdsRotation", 1},
-        {"Leaderboard", 1},    {"GDPR", 1},
+        {"IngameAdsFormat", 0}, {"HoursBeforeLongLevels", 96}, {"IngameAdsRotation", 1, true},
+        {"Leaderboard", 1, true}, {"GDPR", 1},
     };
     return keys;
+}
+
+bool GameConfig::CheckRemoteOverride(std::string_view key, std::string_view value, std::string* error) {
+    for (const auto& k : RemoteKeys()) {
+        if (key != k.key || k.text) continue;
+        int parsed = 0;
+        if (ParseInt32(value, parsed)) return true;
+        if (error) *error = eng::Cat(key, " takes a whole number, not \"", value, "\"");
+        return false;
+    }
+    return true;
 }
 
 GameConfig::~GameConfig() { OnDisable(); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -99,8 +100,12 @@ public:
     struct RemoteKey {
         const char* key;
         int registeredDefault;
+        bool text = false;  // compared as text ("1"); the others are read as whole numbers
     };
     static const std::vector<RemoteKey>& RemoteKeys();
+    // A local override of a remote key: a key read as a whole number needs one (a value the game
+    // would silently replace by the default is refused). Other keys take any text.
+    static bool CheckRemoteOverride(std::string_view key, std::string_view value, std::string* error);
 
     GameConfig() = default;
     GameConfig(const GameConfig&) = delete;

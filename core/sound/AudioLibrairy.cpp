@@ -7,6 +7,8 @@
 #include <engine/Files.h>
 #include <engine/Log.h>
 
+#include "core/config/DataReader.h"
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -39,7 +41,7 @@ std::vector<T> ReadList(const nlohmann::json& root, const char* key, const std::
         const std::string rel = e["file"].get<std::string>();
         entry.audioClip.path = !rel.empty() && rel[0] == '/' ? rel : folder + "/" + rel;
         if (auto v = e.find("volume"); v != e.end()) {
-            if (v->is_number() && std::isfinite(v->get<double>())) {
+            if (IsFloatNumber(*v)) {
                 entry.volume = v->get<float>();
             } else {
                 eng::LogError(where, " (\"", entry.audioClip.name, "\"): \"volume\" is not a number; using 0.8");

@@ -114,7 +114,9 @@ TEST_P(PodiumRun, DropsEveryCarPresentOntoItsStep) {
 
     // The leader drops last: 1 s after the start it begins, lands at 2 s.
     w.Seconds(0.5 + 1.0 + 0.1);
-    if (n >= 3) EXPECT_EQ(podium->landedCount(), 1);
+    if (n >= 3) {
+        EXPECT_EQ(podium->landedCount(), 1);
+    }
     w.Seconds(1.0);
     EXPECT_EQ(podium->landedCount(), n);
     // The celebration waits for the trophy's bounce (2.5 s down, 0.5 s bounce).

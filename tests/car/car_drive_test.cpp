@@ -145,7 +145,9 @@ TEST_P(CarStuck, FailsOnlyWhenLyingStillOnItsBackForThreeSeconds) {
     if (!c.fails) {
         EXPECT_EQ(raised, 0);
         EXPECT_TRUE(car->updating());
-        if (!c.racing || c.angle == 0.f || c.pushSpeed > 0.f) EXPECT_EQ(car->timeStartStay, -1.0);
+        if (!c.racing || c.angle == 0.f || c.pushSpeed > 0.f) {
+            EXPECT_EQ(car->timeStartStay, -1.0);
+        }
         return;
     }
     ASSERT_EQ(raised, 1);

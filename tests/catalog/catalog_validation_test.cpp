@@ -163,6 +163,21 @@ TEST(CatalogLoad, EveryMissingFileIsFatalAndNamed) {
     }
 }
 
+TEST(CatalogLoad, MoreItemsThanASaveCanOwnIsFatal) {
+    nlohmann::json doc = nlohmann::json::parse(*eng::Files::ReadAll(kDataDir + "/catalog/bodies.json"));
+    const nlohmann::json first = doc["bodies"][0];
+    for (int i = 0; doc["bodies"].size() <= 4096; ++i) {
+        nlohmann::json copy = first;
+        copy["id"] = "paint_" + std::to_string(i);
+        doc["bodies"].push_back(copy);
+    }
+    ridge::test::LogCapture log;
+    GameAssets assets;
+    DataReport report;
+    EXPECT_FALSE(assets.LoadFrom(SourceWith("catalog/bodies.json", doc.dump()), report));
+    EXPECT_TRUE(report.Mentions("catalog/bodies.json", "(file)")) << report.ErrorText();
+}
+
 TEST(CatalogLoad, TextThatIsNotJsonIsFatalAndNamed) {
     ridge::test::LogCapture log;
     GameAssets assets;

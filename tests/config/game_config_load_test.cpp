@@ -115,13 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"MisspeltField", "/game/opponentsCont", "2", "game.opponentsCont", false},
         BrokenCase{"GroupMissing", "/game", nullptr, "game", true},
         BrokenCase{"GroupNotObject", "/randomGenerator", "[]", "randomGenerator", true},
-        BrokenCase{"FrameRateZero", "/application/targetFrameRate", "0", "application.targetFrameRate", true}),
+        BrokenCase{"FrameRateZero", "/application/targetFrameRate", "0", "application.targetFrameRate", true},
+        BrokenCase{"OpacityBeyondFloat", "/game/opponentOpacity", "1e300", "game.opponentOpacity", false},
+        BrokenCase{"VectorBeyondFloat", "/game/cameraOffset", "[1, 2, -1e39]", "game.cameraOffset", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GameConfigLoad, TextThatIsNotJsonIsFatalAndNamesTheFile) {
     GameConfig config;
     DataReport report;
     EXPECT_FALSE(config.LoadFromText("{ \"game\": ", kFile, report));
+    EXPECT_TRUE(report.Mentions(kFile, "(file)"));
+}
+
+TEST(GameConfigLoad, ANumberPastADoubleIsAnErrorNotAnAbort) {
+    std::string text = ShippedText();
+    const auto at = text.find("\"opponentOpacity\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(text.find(':', at) + 1, 0, " 1e400, \"x_\":");  // opponentOpacity: 1e400
+    GameConfig config;
+    DataReport report;
+    EXPECT_FALSE(config.LoadFromText(text, kFile, report));
     EXPECT_TRUE(report.Mentions(kFile, "(file)"));
 }
 

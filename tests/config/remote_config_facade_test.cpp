@@ -1,6 +1,8 @@
 // The remote-config facade: registration, the built-in answer, overrides and value texts.
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <cmath>
 
 #include "services/MDRemoteConfig.h"
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverrideArgTest,
                                            OverrideArgCase{"Leaderboard=", true, "Leaderboard", ""},
                                            OverrideArgCase{"A=b=c", true, "A", "b=c"},
                                            OverrideArgCase{"=1", false, "", ""},
-                                           OverrideArgCase{"FakeMulti", false, "", ""}));
+                                           OverrideArgCase{"FakeMulti", false, "", ""}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, c.arg); });
 
 struct TextFormCase {
     MDRemoteValue value;

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"HoursBeforeLongLevels", " 12 ", 12}, IntCase{"HoursBeforeLongLevels", "-3", -3},
                       IntCase{"FakeMulti", "0", 0}, IntCase{"FakeMulti", "yes", 1}, IntCase{"PlayerFlip", "x", 1},
                       IntCase{"RandomLevels", "2", 2}, IntCase{"RandomLevels", "true", 0},
-                      IntCase{"GDPR", "3", 3}, IntCase{"GDPR", "", 1}));
+                      IntCase{"GDPR", "3", 3}, IntCase{"GDPR", "", 1}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, c.key, c.text); });
 
 struct TextCase {
     const char* text;
@@ -127,7 +128,8 @@ TEST_P(RemoteLeaderboardTest, OnlyTheExactTextOneEnables) {
 INSTANTIATE_TEST_SUITE_P(Cases, RemoteLeaderboardTest,
                          ::testing::Values(TextCase{"1", true}, TextCase{"1.0", false}, TextCase{"true", false},
                                            TextCase{"True", false}, TextCase{"0", false}, TextCase{" 1", false},
-                                           TextCase{"01", false}));
+                                           TextCase{"01", false}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "Text", c.text); });
 
 TEST_F(RemoteSettingsTest, TwoNotificationsApplyTheValuesOnce) {
     config.application.enableRemoteSettings = true;
@@ -209,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CohortCase{-1, "0", 1},
                       CohortCase{95, "96", 0}, CohortCase{96, "96", 1}, CohortCase{500, "96", 1},
                       CohortCase{-1, "96", 0},   // not stamped yet: this is the first launch, not 1970
-                      CohortCase{10, "abc", 0}, CohortCase{100, "abc", 1}));
+                      CohortCase{10, "abc", 0}, CohortCase{100, "abc", 1}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "HoursAgo", c.hoursAgo, "Threshold", c.threshold); });
 
 }  // namespace

@@ -63,9 +63,10 @@ protected:
 
     ridge::test::TempDir dir;
     ridge::test::LogCapture log;
-    eng::Engine engine;
+    // The engine goes first at destruction: its objects' OnDestroy still saves through `datas`.
     GameConfig config;
     GameDatas datas;
+    eng::Engine engine;
 };
 
 TEST_F(AppTest, StartUpCountsTheSessionAndSetsThePhysicsStep) {
@@ -101,7 +102,10 @@ TEST_P(FirstLaunchTest, DayCountsFollowTheDayOfYearRules) {
 // Never launched before: the last launch reads as 1 January 1970 (day 1 of its year).
 INSTANTIATE_TEST_SUITE_P(Days, FirstLaunchTest,
                          ::testing::Values(FirstLaunchCase{1, 1, 0, false}, FirstLaunchCase{1, 2, 1, true},
-                                           FirstLaunchCase{1, 3, 1, true}, FirstLaunchCase{7, 14, 1, true}));
+                                           FirstLaunchCase{1, 3, 1, true}, FirstLaunchCase{7, 14, 1, true}),
+                         [](const auto& info) {
+                             return "Month" + std::to_string(info.param.month) + "Day" + std::to_string(info.param.day);
+                         });
 
 TEST_F(AppTest, ConsecutiveDaysGrowOnlyFromYesterday) {
     datas.LoadDatas();

@@ -1,8 +1,13 @@
 // The game binary's command line: the contract that scripts and checks rely on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
 #include <engine/Files.h>
 
+#include "core/GameDatas.h"
 #include "core/NrbfStream.h"
 #include "core/SavedDatasJson.h"
 #include "support/TestSupport.h"
@@ -47,6 +52,42 @@ TEST(CliTest, EachRunCountsASessionInTheSaveOfTheDataDir) {
     EXPECT_NE(second.lastApplicationQuitTime, 0u) << "quitting stores the quit time";
 }
 
+// Every counter of the save at its type's limit: a won race and a new session must neither wrap nor
+// overflow (the sanitizer build reports any signed overflow), and the original file is kept.
+TEST(CliTest, ASaveWithCountersAtTheirLimitsPlaysOn) {
+    ridge::test::TempDir dir;
+    SavedDatas r;
+    r.sessionCount = r.consecutiveDaysLaunches = r.lifetimeCollect = std::numeric_limits<std::uint32_t>::max();
+    r.playerRank = r.tournamentDoneCount = std::numeric_limits<std::uint64_t>::max();
+    r.softCurrency = r.hardCurrency = std::numeric_limits<std::uint64_t>::max();
+    r.totalLevelDoneCount = r.levelGiftProgression = r.postGameLevelDoneCount = r.weeklyVIPGiftProgression =
+        std::numeric_limits<std::int32_t>::max();
+    r.levelProgression = 3;
+    const std::string original = NrbfStream::Write(SavedDatasToJson(r)).data;
+    {
+        std::ofstream out(dir.File("product.sav"), std::ios::binary);
+        out << original;
+    }
+    std::string out;
+    ASSERT_EQ(RunGame({"--no-render", "--fixed-dt", "--autoplay", "--races", "1", "--remote", "FakeMulti=0",
+                       "--data-dir", dir.path()},
+                      &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("race 1 level 3 "), std::string::npos) << out;
+    const SavedDatas after = ReadSave(dir.File("product.sav"));
+    constexpr auto kRoom = GameDatas::kCounterHeadroom;
+    EXPECT_EQ(after.sessionCount, std::numeric_limits<std::uint32_t>::max() - kRoom + 1);
+    EXPECT_GE(after.totalLevelDoneCount, std::numeric_limits<std::int32_t>::max() - kRoom);
+    EXPECT_GE(after.playerRank, std::numeric_limits<std::uint64_t>::max() - kRoom);
+    EXPECT_EQ(after.softCurrency, std::numeric_limits<std::uint64_t>::max());  // coins saturate
+    bool kept = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        kept |= e.path().filename().string().rfind("product.sav.kept-", 0) == 0 &&
+                eng::Files::ReadAll(e.path().string()) == original;
+    EXPECT_TRUE(kept) << out;
+}
+
 TEST(CliTest, HeadlessScreenshotIsAPngOfTheRequestedSize) {
     ridge::test::TempDir dir;
     const std::string png = dir.File("s.png");
@@ -82,12 +123,40 @@ TEST(CliTest, BadArgumentsGiveOneLineAndANonZeroExit) {
         {{"--tournament", "-1"}, "--tournament"},
         {{"--sandbox", "--track-view", "levels/short/level_01.json"}, "exclude"},
         {{"--no-render", "--frames", "2", "--track-view", "levels/short/no_such_level.json"}, "--track-view"},
+        {{"--data-dir", "--no-render"}, "--data-dir"},  // a flag where the value should be
+        {{"--screenshot", "--headless"}, "--screenshot"},
+        {{"--track-range", "0.2:0.5"}, "needs --track-view"},
+        {{"--size", "100000x720"}, "--size"},
+        {{"--size", "1280x9000"}, "--size"},
+        // Checked against the shipped data before anything runs.
+        {{"--no-render", "--frames", "2", "--level", "15"}, "beyond the campaign"},
+        {{"--no-render", "--frames", "2", "--level", "2147483647"}, "beyond the campaign"},
+        {{"--no-render", "--frames", "2", "--tournament", "12"}, "beyond the nations"},
+        {{"--no-render", "--frames", "2", "--remote", "FakeMulti=bad"}, "FakeMulti takes a whole number"},
+        {{"--no-render", "--frames", "2", "--remote", "HoursBeforeLongLevels=1.5"}, "whole number"},
+        {{"--no-render", "--frames", "2", "--report", "/nonexistent-folder/r.json"}, "folder that does not exist"},
+        {{"--no-render", "--frames", "2", "--report", "/tmp"}, "is a folder"},
     };
     for (const auto& c : cases) {
         std::string out;
         EXPECT_EQ(RunGame(c.args, &out), 2) << c.fragment;
         EXPECT_NE(out.find(c.fragment), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+}
+
+TEST(CliTest, EdgeValuesThatFitTheDataRun) {
+    ridge::test::TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--level", "14"},             // as many as the campaign has levels: the campaign is finished
+        {"--tournament", "11"},        // the last nation
+        {"--remote", "Leaderboard=yes"},  // a text key takes any text
+    };
+    for (const auto& extra : cases) {
+        std::vector<std::string> args = {"--no-render", "--frames", "3", "--fixed-dt", "--data-dir", dir.path()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string out;
+        EXPECT_EQ(RunGame(args, &out), 0) << extra[0] << " " << extra[1] << "\n" << out;
     }
 }
 

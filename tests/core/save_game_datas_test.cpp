@@ -166,7 +166,7 @@ TEST_F(SaveGameDatas, AFileWithABadMemberIsKeptBeforeTheWriteBack) {
     EXPECT_EQ(datas.sessionCount(), 9u);
     EXPECT_EQ(datas.softCurrency(), 0u);
     EXPECT_TRUE(Logged("\"softCurrency\""));
-    const auto kept = FilesStartingWith("product.sav.broken-");
+    const auto kept = FilesStartingWith("product.sav.kept-");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ReadFile(kept[0]), bytes);
     const auto saved = ReadSave(SavePath());

@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TitleRule,
                                            TitleCase{true, 0, 4, "FRANCE CUP"}, TitleCase{true, 1, 4, "SOUTH KOREA CUP"},
                                            TitleCase{true, -1, 4, "LEVEL 5"},
                                            // A damaged saved nation index falls back to the level number.
-                                           TitleCase{true, 7, 2, "LEVEL 3"}, TitleCase{true, -5, 2, "LEVEL 3"}));
+                                           TitleCase{true, 7, 2, "LEVEL 3"}, TitleCase{true, -5, 2, "LEVEL 3"}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, c.expected); });
 
 struct MarkerCase {
     float checkpoint, vehicle, arrival, expected;
@@ -56,7 +57,8 @@ TEST_P(MarkerRule, SitsOnTheBar) {
 INSTANTIATE_TEST_SUITE_P(Cases, MarkerRule,
                          ::testing::Values(MarkerCase{50.f, 0.f, 100.f, 0.5f}, MarkerCase{-20.f, 0.f, 100.f, 0.f},
                                            MarkerCase{150.f, 0.f, 100.f, 1.f}, MarkerCase{-25.f, -50.f, 50.f, 0.25f},
-                                           MarkerCase{10.f, 10.f, 10.f, 1.f}));
+                                           MarkerCase{10.f, 10.f, 10.f, 1.f}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "Checkpoint", c.checkpoint, "Vehicle", c.vehicle); });
 
 class HudRace : public race_test::RaceWorld {
 protected:

@@ -11,8 +11,10 @@
 
 #include "ObstacleFixture.h"
 #include "core/catalog/GameAssets.h"
+#include "core/config/DataReader.h"
 #include "track/bridges/Bridge.h"
 #include "track/obstacles/EnviroElement.h"
+#include "core/config/DataReader.h"
 #include "track/obstacles/ObstacleSO.h"
 #include "track/obstacles/PhysicsRocks.h"
 #include "track/water/FloatingObject.h"
@@ -211,6 +213,11 @@ TEST(PatternValidation, ErrorsNameFileAndField) {
         {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Bridge", "position": [1, 0], "bridgeLength": -2}]})", "objectsDatas[0].bridgeLength"},
         {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1, 0]}, {"template": "Rock", "position": [1, 0], "colour": 1}]})", "objectsDatas[1].colour"},
         {R"({"curve": [[0, 0], [5, 0]], "extra": 1})", "extra"},
+        {R"({"curve": [[0, 0], [5, 1e400]]})", "(file)"},  // past a double
+        {R"({"curve": [[0, 0], [5, 1e300]]})", "curve[1][1]"},  // past a float
+        {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1e30, 0]}]})", "objectsDatas[0].position[0]"},
+        {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1, 0], "scale": 1e30}]})", "objectsDatas[0].scale"},
+        {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1, 0], "rotation": 1e300}]})", "objectsDatas[0].rotation"},
     };
     for (const auto& c : cases) {
         ObstacleSO so;
@@ -220,6 +227,18 @@ TEST(PatternValidation, ErrorsNameFileAndField) {
         EXPECT_EQ(err.rfind(std::string("broken.json: ") + c.field + ":", 0), 0u) << c.text << "\n -> " << err;
         EXPECT_EQ(so.name, "untouched") << "a refused file leaves the record alone";
     }
+}
+
+TEST(PatternValidation, SizesAreCapped) {
+    std::string many = R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [)";
+    for (int i = 0; i < 1001; ++i) many += std::string(i ? "," : "") + R"({"template": "Rock", "position": [1, 0]})";
+    many += "]}";
+    ObstacleSO so;
+    std::string err;
+    EXPECT_FALSE(ParseObstacleSO(many, "data/patterns/many.json", so, &err));
+    EXPECT_EQ(err.rfind("many.json: objectsDatas:", 0), 0u) << err;
+    EXPECT_FALSE(ParseObstacleSO(std::string(kMaxDataFileBytes + 1, ' '), "data/patterns/big.json", so, &err));
+    EXPECT_EQ(err.rfind("big.json: (file):", 0), 0u) << err;
 }
 
 TEST(PatternValidation, AcceptsTheDocumentedForms) {

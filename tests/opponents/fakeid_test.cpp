@@ -252,7 +252,8 @@ TEST(OpponentTuningFile, ReplacesEveryControllersValuesOrNothing) {
 
 TEST(OpponentTuningFile, TheShippedFileLoadsAndMakesTheOpponentsRaceAtTheCarsPace) {
     opponent_templates::ResetTuning();
-    const auto text = eng::Files::ReadAll(eng::Files::Asset("config/opponents.json"));
+    // The source tree's data, not a path found from the build folder: builds live anywhere.
+    const auto text = eng::Files::ReadAll(std::string(RIDGE_SOURCE_DATA_DIR) + "/config/opponents.json");
     ASSERT_TRUE(text);
     std::string error;
     ASSERT_TRUE(opponent_templates::LoadTuningText(*text, "opponents.json", &error)) << error;

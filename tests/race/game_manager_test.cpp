@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Random-level cohort after the campaign: a generated level.
         ChoiceCase{12, 12, 4, 0, 1, GameManager::kGeneratedLevelIndex},
         // A damaged negative replay count still lands in the loop; an empty list generates.
-        ChoiceCase{12, 12, 4, -1, 0, 11}, ChoiceCase{0, 0, 4, 0, 0, GameManager::kGeneratedLevelIndex}));
+        ChoiceCase{12, 12, 4, -1, 0, 11}, ChoiceCase{0, 0, 4, 0, 0, GameManager::kGeneratedLevelIndex}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "Progression", c.progression, "Of", c.count, "PostGame", c.postGame); });
 
 TEST(NextLevelChoiceLoop, TwelveLevelsSkipFourGivesFourToElevenThenFour) {
     std::vector<int> got;
@@ -140,7 +141,8 @@ TEST_P(TournamentWin, RecordsTheNationOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nations, TournamentWin,
-                         ::testing::Values(NationCase{{0, 2}, {0, 2}, -1}, NationCase{{0}, {0, 2}, 2}));
+                         ::testing::Values(NationCase{{0, 2}, {0, 2}, -1}, NationCase{{0}, {0, 2}, 2}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "BeatenBefore", c.beatenBefore.size(), "Recent", c.recent); });
 
 TEST_F(GameManagerTest, WinConfettiHangsUnderTheCameraUntilTheNextLoad) {
     config.game.cohortNewWinPanel = 0;

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, EnviroChoice,
                                            EnviroCase{4, EnviroType::Beach}, EnviroCase{7, EnviroType::Beach},
                                            EnviroCase{8, EnviroType::Snow}, EnviroCase{24, EnviroType::Forest},
                                            EnviroCase{27, EnviroType::Forest}, EnviroCase{28, EnviroType::Green},
-                                           EnviroCase{31, EnviroType::Green}, EnviroCase{-5, EnviroType::Green}));
+                                           EnviroCase{31, EnviroType::Green}, EnviroCase{-5, EnviroType::Green}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "Done", c.done); });
 
 struct ProgressCase {
     float x, base, finish, expected;
@@ -49,7 +50,8 @@ TEST_P(ProgressRule, IsClampedShareOfTheWay) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressRule,
                          ::testing::Values(ProgressCase{3.f, 3.f, 403.f, 0.f}, ProgressCase{203.f, 3.f, 403.f, 0.5f},
                                            ProgressCase{-40.f, 3.f, 403.f, 0.f}, ProgressCase{900.f, 3.f, 403.f, 1.f},
-                                           ProgressCase{5.f, 5.f, 5.f, 1.f}, ProgressCase{4.f, 5.f, 5.f, 0.f}));
+                                           ProgressCase{5.f, 5.f, 5.f, 1.f}, ProgressCase{4.f, 5.f, 5.f, 0.f}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "X", c.x, "Base", c.base, "Finish", c.finish); });
 
 TEST(Ranking, SortsRearmostFirstAndKeepsTies) {
     std::vector<float> xs{10.f, 5.f, 5.f, 7.f};

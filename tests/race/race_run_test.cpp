@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PilotRule,
                                            HoldCase{60.f, 200.f, false, false},   // nose up
                                            HoldCase{-40.f, -200.f, false, true},  // nose down: right it
                                            HoldCase{170.f, 300.f, false, true},   // finishing a backflip
-                                           HoldCase{170.f, -100.f, false, false}));
+                                           HoldCase{170.f, -100.f, false, false}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, "Angle", c.angle, "Spin", c.angularVelocity, c.grounded ? "Grounded" : "InTheAir"); });
 
 // The runner's set-up, reduced to what a race needs: shipped data, the engine with physics, tweens
 // and silent audio, a display that draws nothing, and the two game scenes.
@@ -210,6 +211,7 @@ TEST(WholeRaceReplay, SameSeedSameRace) {
         eng::Prefs::Reload();
         ApplicationManager::ResetStatics();
         MDAnalytics::SetRecorderEnabled(false);
+        MDRemoteConfig::ClearOverrides();  // the default opponents, whatever an earlier test set
         eng::Input::Reset();
         Random::Shared().Seed(99);
         GameSharedData shared;

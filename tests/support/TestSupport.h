@@ -1,5 +1,8 @@
 #pragma once
 // Helpers shared by the test folders.
+#include <cctype>
+#include <cstddef>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,5 +39,21 @@ private:
 // Runs the game binary with arguments; returns the exit code, stdout+stderr in `output`.
 int RunGame(const std::vector<std::string>& args, std::string* output = nullptr,
             const std::vector<std::string>& env = {});
+
+// A readable, valid name for a value-parameterised case: the parts joined, every run of other
+// characters than letters and digits made one '_', and the case index last so names stay unique.
+template <class... Parts>
+std::string CaseName(std::size_t index, const Parts&... parts) {
+    std::ostringstream joined;
+    ((joined << parts << ' '), ...);
+    std::string out;
+    for (char c : joined.str()) {
+        if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+        else if (!out.empty() && out.back() != '_') out += '_';
+    }
+    if (out.size() > 48) out.resize(48);
+    if (!out.empty() && out.back() != '_') out += '_';
+    return out + std::to_string(index);
+}
 
 }  // namespace ridge::test

@@ -156,7 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenLevel{"PatternOrder", "{" GROUND ", " CURVE
                                   R"(, "patterns": [{"pattern": "p.json", "at": 0.5}, {"pattern": "p.json", "at": 0.3}]})",
                                   "patterns[1].at"},
-                      BrokenLevel{"Finish", "{" GROUND ", " CURVE R"(, "finish": 0.2})", "finish"}),
+                      BrokenLevel{"Finish", "{" GROUND ", " CURVE R"(, "finish": 0.2})", "finish"},
+                      // Numbers past a double abort a throwing parser; past a float they turn infinite.
+                      BrokenLevel{"BeyondDouble", R"({"ground": {"nbSubDiv": 100, "xScale": 1e400, "yScale": 20}, )" CURVE "}", "(file)"},
+                      BrokenLevel{"BeyondFloat", R"({"ground": {"nbSubDiv": 100, "xScale": 1e300, "yScale": 20}, )" CURVE "}", "ground.xScale"},
+                      BrokenLevel{"HugeButFinite", R"({"ground": {"nbSubDiv": 100, "xScale": 3e38, "yScale": 20}, )" CURVE "}", "ground.xScale"},
+                      BrokenLevel{"KeyBeyondFloat", "{" GROUND R"(, "curve": [[0, 0], [1, 1e300]]})", "curve[1]"},
+                      BrokenLevel{"CheckpointBeyondFloat", "{" GROUND ", " CURVE R"(, "checkpoints": [-1e300]})", "checkpoints[0]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelNames, RandomSeedsAreRecognised) {

@@ -68,7 +68,9 @@ TEST_F(StackTest, BlackScreenFadesInThenOutAndKeepsOneInstance) {
     other->AddComponent<BlackScreen>();
     Frames(2);
     EXPECT_EQ(BlackScreen::singleton, first);
-    EXPECT_TRUE(other->IsDestroyed() || eng::Object::Find("Other") == nullptr);
+    // The duplicate is gone: its object was freed at the end of a frame, so only its name can be asked.
+    EXPECT_EQ(eng::Object::Find("Other"), nullptr);
+    other = nullptr;
     ASSERT_NE(first->m_image, nullptr);
     EXPECT_FALSE(first->m_image->object().activeSelf());
     int shown = 0;

@@ -86,4 +86,5 @@ TEST_P(PopupShots, ProcessingMessageAndPlaceholderVideoFitTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PopupShots,
-                         ::testing::Values(Shape{960, 540, "16x9"}, Shape{1040, 480, "19x9"}, Shape{960, 720, "4x3"}));
+                         ::testing::Values(Shape{960, 540, "16x9"}, Shape{1040, 480, "19x9"}, Shape{960, 720, "4x3"}),
+                         [](const auto& info) { return std::string("Ratio") + info.param.tag; });

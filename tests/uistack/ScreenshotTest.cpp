@@ -101,4 +101,5 @@ TEST_P(Screenshots, SamplePanelWithPopup) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Screenshots,
                          ::testing::Values(Shape{960, 540, "/tmp/ui_sample_16x9.png"}, Shape{1120, 480, "/tmp/ui_sample_21x9.png"},
-                                           Shape{800, 600, "/tmp/ui_sample_4x3.png"}));
+                                           Shape{800, 600, "/tmp/ui_sample_4x3.png"}),
+                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });

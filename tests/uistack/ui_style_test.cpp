@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadField{R"({"fonts":{"body":33,"title":-4}})", "fonts.title"},
                       BadField{R"({"fonts":{"body":33},"sizes":{"pressScale":3}})", "sizes.pressScale"},
                       BadField{R"({"fonts":{"body":33},"sizes":{"pressScale":null}})", "sizes.pressScale"},
-                      BadField{R"({"fonts":{"body":33},"colors":"#000000"})", "colors.panel"}));
+                      BadField{R"({"fonts":{"body":33},"colors":"#000000"})", "colors.panel"}),
+    [](const auto& info) { const auto& c = info.param; return ridge::test::CaseName(info.index, c.field); });
 
 TEST(UiStyleFile, UnreadableOrMalformedFileGivesTheBuiltInStyle) {
     ridge::test::TempDir dir;

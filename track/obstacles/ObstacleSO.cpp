@@ -11,6 +11,8 @@
 #include <engine/Str.h>
 #include <engine/Templates.h>
 
+#include "core/config/DataReader.h"
+
 namespace {
 
 using nlohmann::json;
@@ -25,7 +27,15 @@ struct Checker {
     }
 };
 
-bool Finite(const json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+// Finite as a float, not only as a double: 1e300 would turn into infinity.
+bool Finite(const json& j) { return IsFloatNumber(j); }
+
+// Sane sizes: the biggest shipped pattern has 51 pieces and a few keys; a piece far off the track or
+// huge makes physics misbehave rather than a harder pattern.
+constexpr std::size_t kMaxPieces = 1000;
+constexpr std::size_t kMaxKeys = 1000;
+constexpr std::size_t kMaxColliderPoints = 8;
+constexpr float kMaxCoordinate = 10000.f;
 
 bool ReadVec(Checker& c, const json& j, const std::string& field, float* out, int n) {
     if (!j.is_array() || static_cast<int>(j.size()) != n)
@@ -33,6 +43,8 @@ bool ReadVec(Checker& c, const json& j, const std::string& field, float* out, in
     for (int i = 0; i < n; ++i) {
         if (!Finite(j[static_cast<std::size_t>(i)])) return c.Fail(eng::Cat(field, "[", i, "]"), "expected a finite number");
         out[i] = j[static_cast<std::size_t>(i)].get<float>();
+        if (std::abs(out[i]) > kMaxCoordinate)
+            return c.Fail(eng::Cat(field, "[", i, "]"), eng::Cat("must lie within +-", kMaxCoordinate));
     }
     return true;
 }
@@ -85,6 +97,7 @@ bool ReadPiece(Checker& c, const json& j, const std::string& field, PatternPiece
     if (j.contains("scale")) {
         if (Finite(j["scale"])) {
             float s = j["scale"].get<float>();
+            if (std::abs(s) > kMaxCoordinate) return c.Fail(field + ".scale", eng::Cat("must lie within +-", kMaxCoordinate));
             v[0] = v[1] = v[2] = s;
         } else if (!ReadVec(c, j["scale"], field + ".scale", v, 3)) {
             return false;
@@ -100,6 +113,7 @@ bool ReadPiece(Checker& c, const json& j, const std::string& field, PatternPiece
         const std::string f = field + ".colliderPoints";
         if (!pts.is_array()) return c.Fail(f, "expected an array of [x, y] points");
         if (!pts.empty() && pts.size() < 3) return c.Fail(f, "a polygon needs at least 3 points");
+        if (pts.size() > kMaxColliderPoints) return c.Fail(f, eng::Cat("a polygon has at most ", kMaxColliderPoints, " points"));
         p.colliderPoints.clear();
         for (std::size_t i = 0; i < pts.size(); ++i) {
             if (!ReadVec(c, pts[i], eng::Cat(f, "[", i, "]"), v, 2)) return false;
@@ -148,6 +162,7 @@ bool Parse(const json& root, Checker& c, ObstacleSO& out) {
 
     if (!root.contains("curve") || !root["curve"].is_array() || root["curve"].empty())
         return c.Fail("curve", "expected an array of at least one key");
+    if (root["curve"].size() > kMaxKeys) return c.Fail("curve", eng::Cat("at most ", kMaxKeys, " keys"));
     std::vector<eng::Keyframe> keys;
     const json& cj = root["curve"];
     for (std::size_t i = 0; i < cj.size(); ++i) {
@@ -163,6 +178,7 @@ bool Parse(const json& root, Checker& c, ObstacleSO& out) {
     if (root.contains("objectsDatas")) {
         const json& pj = root["objectsDatas"];
         if (!pj.is_array()) return c.Fail("objectsDatas", "expected an array of pieces");
+        if (pj.size() > kMaxPieces) return c.Fail("objectsDatas", eng::Cat(pj.size(), " pieces; at most ", kMaxPieces));
         for (std::size_t i = 0; i < pj.size(); ++i) {
             PatternPiece p;
             if (!ReadPiece(c, pj[i], eng::Cat("objectsDatas[", i, "]"), p)) return false;
@@ -189,11 +205,12 @@ std::string Stem(const std::string& path) {
 
 bool ParseObstacleSO(std::string_view text, const std::string& fileName, ObstacleSO& out, std::string* error) {
     Checker c{BaseName(fileName), {}};
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
+    json root = text.size() > kMaxDataFileBytes ? json(json::value_t::discarded)
+                                                : json::parse(text.begin(), text.end(), nullptr, false);
     ObstacleSO parsed;
     bool ok = false;
     if (root.is_discarded()) {
-        c.Fail("(file)", "not valid JSON");
+        c.Fail("(file)", text.size() > kMaxDataFileBytes ? "file too large" : "not valid JSON");
     } else {
         ok = Parse(root, c, parsed);
     }

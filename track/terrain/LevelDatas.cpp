@@ -12,8 +12,12 @@
 
 namespace {
 
+// Sane sizes: shipped levels hold a few dozen keys and items.
+constexpr std::size_t kMaxLevelKeys = 2000;
+constexpr std::size_t kMaxLevelItems = 1000;
+
 bool ReadPosition(const DataNode& node, const std::string& field, const nlohmann::json& v, float& out) {
-    if (!v.is_number()) {
+    if (!IsFloatNumber(v)) {
         node.report().Fail(node.file(), field, "must be a number");
         return false;
     }
@@ -70,9 +74,12 @@ bool ParseLevelJson(const nlohmann::json& root, const std::string& fileName, Lev
         // Trees stand on samples 0 .. N - 11 and the variation skips 10 samples at each end.
         if (d.nbSubDiv <= 10) g.Fail("nbSubDiv", eng::Cat("must be greater than 10, is ", d.nbSubDiv));
         if (d.nbSubDiv > 20000) g.Fail("nbSubDiv", eng::Cat("must be at most 20000, is ", d.nbSubDiv));
-        if (!(d.xScale > 0.f)) g.Fail("xScale", "must be positive");
-        if (!(d.yScale > 0.f)) g.Fail("yScale", "must be positive");
-        if (d.width < 0.f) g.Fail("width", "must not be negative");
+        // Caps far past any track, still well inside what the physics handles.
+        if (!(d.xScale > 0.f && d.xScale <= 100000.f)) g.Fail("xScale", "must lie in (0, 100000]");
+        if (!(d.yScale > 0.f && d.yScale <= 10000.f)) g.Fail("yScale", "must lie in (0, 10000]");
+        if (!(std::abs(d.xOffset) <= 100000.f)) g.Fail("xOffset", "must lie within +-100000");
+        if (!(std::abs(d.yOffset) <= 100000.f)) g.Fail("yOffset", "must lie within +-100000");
+        if (d.width < 0.f || d.width > 1000.f) g.Fail("width", "must lie between 0 and 1000");
         if (d.nbTrees < 0 || d.nbTrees > 2000) g.Fail("nbTrees", "must lie between 0 and 2000");
         g.WarnUnknownKeys();
     }
@@ -80,6 +87,8 @@ bool ParseLevelJson(const nlohmann::json& root, const std::string& fileName, Lev
     const nlohmann::json* curve = root.contains("curve") ? &root["curve"] : nullptr;
     if (!curve || !curve->is_array() || curve->size() < 2) {
         report.Fail(fileName, "curve", "needs at least two keys");
+    } else if (curve->size() > kMaxLevelKeys) {
+        report.Fail(fileName, "curve", eng::Cat(curve->size(), " keys; at most ", kMaxLevelKeys));
     } else {
         std::vector<eng::Keyframe> keys;
         float prevTime = -1.f;
@@ -87,7 +96,7 @@ bool ParseLevelJson(const nlohmann::json& root, const std::string& fileName, Lev
             const auto& k = (*curve)[i];
             const std::string field = eng::Cat("curve[", i, "]");
             if (!k.is_array() || (k.size() != 2 && k.size() != 4) ||
-                !std::all_of(k.begin(), k.end(), [](const nlohmann::json& v) { return v.is_number(); })) {
+                !std::all_of(k.begin(), k.end(), [](const nlohmann::json& v) { return IsFloatNumber(v); })) {
                 report.Fail(fileName, field, "must be [time, value] or [time, value, inTangent, outTangent]");
                 continue;
             }
@@ -108,6 +117,7 @@ bool ParseLevelJson(const nlohmann::json& root, const std::string& fileName, Lev
     if (root.contains("checkpoints")) {
         const auto& a = root["checkpoints"];
         if (!a.is_array()) report.Fail(fileName, "checkpoints", "must be an array of positions");
+        else if (a.size() > kMaxLevelItems) report.Fail(fileName, "checkpoints", eng::Cat("at most ", kMaxLevelItems));
         else
             for (std::size_t i = 0; i < a.size(); ++i) {
                 float v = 0.f;
@@ -117,6 +127,7 @@ bool ParseLevelJson(const nlohmann::json& root, const std::string& fileName, Lev
     if (root.contains("gems")) {
         const auto& a = root["gems"];
         if (!a.is_array()) report.Fail(fileName, "gems", "must be an array");
+        else if (a.size() > kMaxLevelItems) report.Fail(fileName, "gems", eng::Cat("at most ", kMaxLevelItems));
         else
             for (std::size_t i = 0; i < a.size(); ++i) {
                 const std::string field = eng::Cat("gems[", i, "]");
@@ -133,6 +144,9 @@ bool ParseLevelJson(const nlohmann::json& root, const std::string& fileName, Lev
                 }
             }
     }
+    if (root.contains("patterns") && root["patterns"].is_array() && root["patterns"].size() > kMaxLevelItems)
+        report.Fail(fileName, "patterns", eng::Cat("at most ", kMaxLevelItems));
+    else
     for (DataNode& p : n.Array("patterns")) {
         LevelPattern lp;
         if (p.Read("pattern", lp.pattern, Need::Required) && lp.pattern.empty()) p.Fail("pattern", "empty file name");

@@ -113,7 +113,13 @@ bool Exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
 std::optional<std::string> ReadAll(const std::string& path) {
+    if (!IsRegularFile(path)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;
@@ -122,25 +128,27 @@ std::optional<std::string> ReadAll(const std::string& path) {
     return std::move(ss).str();
 }
 
-bool WriteAtomic(const std::string& path, std::string_view bytes) {
+bool WriteAtomic(const std::string& path, std::string_view bytes, std::string* error) {
     const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        LogError("Cannot write ", tmp, ": ", std::strerror(errno));
+    auto fail = [&](const std::string& what, int err) {
+        LogError(what, ": ", std::strerror(err));
+        if (error) *error = std::strerror(err);
         return false;
-    }
+    };
+    // O_NONBLOCK: a pipe left under the temporary name must not hang the game.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return fail("Cannot write " + tmp, errno);
     bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
-        LogError("Cannot write ", tmp, ": ", std::strerror(err));
         ::unlink(tmp.c_str());
-        return false;
+        return fail("Cannot write " + tmp, err);
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        LogError("Cannot replace ", path, ": ", std::strerror(errno));
+        err = errno;
         ::unlink(tmp.c_str());
-        return false;
+        return fail("Cannot replace " + path, err);
     }
     // The rename itself must reach the disk, or a power cut may bring the old name back empty.
     std::string dir = fs::path(path).parent_path().string();

@@ -1,5 +1,9 @@
 #include "engine/Prefs.h"
 
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -36,11 +40,16 @@ Store& Loaded() {
                  ", using defaults");
         return s;
     }
+    constexpr double kIntMin = std::numeric_limits<int>::min(), kIntMax = std::numeric_limits<int>::max();
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
     for (auto& [key, v] : j.items()) {
-        if (v.is_number_integer()) s.values[key] = v.get<int>();
-        else if (v.is_number_float()) s.values[key] = v.get<float>();
+        // Values outside the C++ type are refused rather than cast (a cast would be undefined).
+        if (v.is_number_integer() && v.get<double>() >= kIntMin && v.get<double>() <= kIntMax)
+            s.values[key] = static_cast<int>(v.get<std::int64_t>());
+        else if (v.is_number() && std::abs(v.get<double>()) <= kFloatMax)
+            s.values[key] = static_cast<float>(v.get<double>());
         else if (v.is_string()) s.values[key] = v.get<std::string>();
-        else LogWarning("Preferences: ignoring key ", key, " of unexpected type");
+        else LogWarning("Preferences: ignoring key ", key, " of unexpected type or out of range");
     }
     return s;
 }
@@ -62,7 +71,14 @@ void Set(const std::string& key, Value v) {
 
 bool HasKey(const std::string& key) { return Loaded().values.count(key) != 0; }
 int GetInt(const std::string& key, int fallback) { return Get<int>(key, fallback); }
-float GetFloat(const std::string& key, float fallback) { return Get<float>(key, fallback); }
+float GetFloat(const std::string& key, float fallback) {
+    // A whole number is a float too: a volume written as 0 must read back as 0, not as the fallback.
+    auto& vals = Loaded().values;
+    auto it = vals.find(key);
+    if (it != vals.end())
+        if (const int* i = std::get_if<int>(&it->second)) return static_cast<float>(*i);
+    return Get<float>(key, fallback);
+}
 std::string GetString(const std::string& key, const std::string& fallback) { return Get<std::string>(key, fallback); }
 void SetInt(const std::string& key, int value) { Set(key, value); }
 void SetFloat(const std::string& key, float value) { Set(key, value); }
@@ -80,7 +96,7 @@ bool Save() {
     Store& s = Loaded();
     if (!s.changed) return true;
     nlohmann::json j = nlohmann::json::object();
-    for (auto& kv : s.values) std::visit([&](auto& x) { j[kv.first] = x; }, kv.second);
+    for (auto& entry : s.values) std::visit([&](auto& x) { j[entry.first] = x; }, entry.second);
     if (!Files::WriteAtomic(FilePath(), j.dump(1))) return false;
     s.changed = false;
     return true;

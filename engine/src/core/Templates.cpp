@@ -1,5 +1,7 @@
 #include "engine/Templates.h"
 
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -22,8 +24,9 @@ std::map<std::string, json>& Stored() {
 
 bool IsVec3(const json& v) {
     if (!v.is_array() || v.size() != 3) return false;
+    // Within float range: a larger finite double becomes infinity in the transform.
     for (auto& x : v)
-        if (!x.is_number()) return false;
+        if (!x.is_number() || !(std::abs(x.get<double>()) <= 3.0e38)) return false;
     return true;
 }
 
@@ -35,7 +38,7 @@ bool CheckObject(const json& o, const std::string& path, std::string& err) {
         if (key == "name" || key == "tag") {
             if (!v.is_string()) return err = p + ": must be a string", false;
         } else if (key == "layer") {
-            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31) return err = p + ": must be a layer 0..31", false;
+            if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 31) return err = p + ": must be a layer 0..31", false;
         } else if (key == "active") {
             if (!v.is_boolean()) return err = p + ": must be true or false", false;
         } else if (key == "position" || key == "rotation" || key == "scale") {

@@ -405,20 +405,37 @@ void PhysicsWorld::Impl::Flush() {
     if (!anyDirty || flushing || world.IsLocked()) return;
     flushing = true;
     anyDirty = false;
-    bool built = false;
+    std::vector<Rigidbody2D*> built;
     for (Rigidbody2D* rb : bodies)
         if (rb->m_dirty) {
             rb->m_dirty = false;
-            if (!rb->m_body) { BuildBody(*rb); built = true; }
+            if (!rb->m_body) { BuildBody(*rb); built.push_back(rb); }
         }
-    if (built) rebind = true;
+    auto recheck = [this](Collider& c) {
+        if (DesiredBody(c) != c.m_attached || (!c.m_attached && !c.m_ownBody)) c.m_dirty = true;
+    };
+    const bool bodiesChanged = rebind || !built.empty();
     if (rebind) {
         rebind = false;
-        for (Collider* c : colliders)
-            if (DesiredBody(*c) != c->m_attached || (!c->m_attached && !c->m_ownBody)) c->m_dirty = true;
+        for (Collider* c : colliders) recheck(*c);
+    } else if (!built.empty()) {
+        // Only a collider below a new body can find a different body: look there, not at every
+        // collider of the world, so spawning N bodies one flush at a time stays linear in N.
+        std::vector<const Transform*> stack;
+        for (Rigidbody2D* rb : built) {
+            stack.assign(1, &rb->transform());
+            while (!stack.empty()) {
+                const Transform* t = stack.back();
+                stack.pop_back();
+                for (auto& comp : t->object().components())
+                    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->m_world == &self) recheck(*c);
+                for (const Transform* child : t->children()) stack.push_back(child);
+            }
+        }
+    }
+    if (bodiesChanged)
         for (Joint2D* j : joints)
             if (!j->m_joint) j->m_dirty = true;
-    }
     for (Collider* c : colliders)
         if (c->m_dirty) {
             c->m_dirty = false;
@@ -434,13 +451,6 @@ void PhysicsWorld::Impl::Flush() {
         }
     for (Joint2D* j : joints)
         if (j->m_dirty) BuildJoint(*j);
-    if (orderDirty) {
-        orderDirty = false;
-        writeOrder = bodies;
-        std::stable_sort(writeOrder.begin(), writeOrder.end(), [](Rigidbody2D* a, Rigidbody2D* b) {
-            return Depth(a->transform()) < Depth(b->transform());
-        });
-    }
     flushing = false;
     anyDirty = false;  // what is still waiting (a joint without its bodies) is re-armed by a rebind
 }
@@ -835,6 +845,13 @@ void PhysicsWorld::Impl::WriteTransform(Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::Impl::PostStep(float dt) {
+    if (orderDirty) {  // sorted once per step, not once per body added
+        orderDirty = false;
+        writeOrder = bodies;
+        std::stable_sort(writeOrder.begin(), writeOrder.end(), [](Rigidbody2D* a, Rigidbody2D* b) {
+            return Depth(a->transform()) < Depth(b->transform());
+        });
+    }
     for (Rigidbody2D* rb : writeOrder) {
         b2Body* b = rb->m_body;
         if (!b || b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
