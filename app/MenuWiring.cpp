@@ -22,6 +22,7 @@
 #include "ui/ItemUnlockPopup.h"
 #include "ui/LosePopup.h"
 #include "ui/MainPanel.h"
+#include "ui/SaveFailureNotice.h"
 #include "ui/Screens.h"
 #include "ui/UiFactory.h"
 #include "ui/UnlockNoticePopup.h"
@@ -67,6 +68,7 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
         canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn"));
     ui->RegisterPopup(SelectFlagPopup::Build(canvas));
     ui->RegisterPopup(UiFactory::BuildInformationPopup(canvas));
+    canvas->AddComponent<SaveFailureNotice>()->ui = ui;
     // The confirmation last: it draws over every other popup.
     ui->RegisterPopup(LeaveGamePopup::Build(canvas));
 }

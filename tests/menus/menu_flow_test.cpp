@@ -290,6 +290,20 @@ TEST_F(MenuGame, BothRanksReachedAtOnceShowTheGarageCeremonyThenTheTournamentOne
     (void)giftDate;
 }
 
+TEST_F(MenuGame, ASaveThatFailsIsToldOnceOnTheMenuNotOverARace) {
+    Boot();
+    Play();
+    ApplicationManager::onSaveFailed.Raise("disk full");
+    Frames(5);
+    EXPECT_EQ(ui()->activePopup(), nullptr) << "never over a race";
+    ui()->GetPanel<GamePanel>()->m_restartBtn->InvokeOnClick();
+    ASSERT_TRUE(FramesUntil([&] { return ui()->activePopup() != nullptr; }, 300));
+    EXPECT_EQ(ui()->activePopup()->object().name(), "InformationPopup");
+    ui()->CloseActivePopup(true);
+    Frames(5);
+    EXPECT_EQ(ui()->activePopup(), nullptr) << "once per failing streak";
+}
+
 TEST_F(MenuGame, TheStripBlinksTheSlotToPlayAndDrawsTheBonusSlotWider) {
     Boot();
     datas().SetTotalLevelDoneCount(5);
