@@ -10,14 +10,22 @@
 #include "race/GameManager.h"
 #include "race/Level.h"
 #include "ui/AUIManager.h"
+#include "ui/BonusCards.h"
 #include "ui/GamePanel.h"
+#include "ui/ItemIcon.h"
 #include "ui/ItemUnlockPopup.h"
 #include "ui/LosePopup.h"
 #include "ui/MainPanel.h"
+#include "ui/RatingPopup.h"
 #include "ui/Screens.h"
+#include "ui/SettingsPopup.h"
 #include "ui/UiFactory.h"
 #include "ui/UnlockNoticePopup.h"
 #include "ui/WinScreens.h"
+#include "ui/UiStyle.h"
+
+#include <engine/ui/Image.h>
+#include <engine/ui/Text.h>
 
 void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     if (!ui) return;
@@ -31,6 +39,9 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     WinPanel* winPanel = WinPanel::Build(canvas);
     winPanel->SetGameManager(gm);
     ui->RegisterPanel(winPanel);
+    BonusCardsPanel* bonus = BonusCardsPanel::Build(canvas);
+    bonus->SetGameManager(gm);
+    ui->RegisterPanel(bonus);
 
     WinPopup* winPopup = WinPopup::Build(canvas);
     winPopup->SetGameManager(gm);
@@ -44,7 +55,12 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
                                                                    "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn"));
     ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockTournamentPopup>(
         canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn"));
+    ui->RegisterPopup(SettingsPopup::Build(canvas));
     ui->RegisterPopup(UiFactory::BuildInformationPopup(canvas));
+    // Over every screen it may be offered from; never the stack's active popup.
+    RatingPopup* rating = RatingPopup::Build(canvas);
+    ui->RegisterPopup(rating);
+    rating->InstallAsAlert();
     // The confirmation last: it draws over every other popup.
     ui->RegisterPopup(LeaveGamePopup::Build(canvas));
 }
@@ -93,6 +109,64 @@ void RegisterMenuScreens() {
         }
         auto* popup = ui.OpenPopup<ItemUnlockPopup>();
         popup->Init(ClaimType::Shop, *item, &ui, false);
+    });
+    screens::Register("dailygift", [](MainSceneUIManager& ui, GameManager&) {
+        ContentOps* ops = ApplicationManager::isInitialized() ? ApplicationManager::datas().content() : nullptr;
+        const UnlockableContentScriptable* item = ops ? ops->SelectRandomUnlockableContent(&menu::Rng()) : nullptr;
+        if (!item) {
+            eng::LogWarning("--screen dailygift: every item is owned already");
+            return;
+        }
+        ui.CloseActivePopup(true);
+        auto* popup = ui.OpenPopup<DailyItemUnlockPopup>();
+        popup->Init(ClaimType::Shop, *item, &ui, true);
+    });
+    screens::Register("bonus", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        ui.OpenPanel<BonusCardsPanel>();
+        ui.SetCurrentPanelAsRoot();
+    });
+    // The bonus cards with a card picked: the others turned over, the pick zoomed with its get button.
+    screens::Register("bonusflipped", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        auto* panel = ui.OpenPanel<BonusCardsPanel>();
+        ui.SetCurrentPanelAsRoot();
+        panel->PickWhenReady(1);
+    });
+    // Every catalog item's picture side by side, to check they can be told apart.
+    screens::Register("itemicons", [](MainSceneUIManager& ui, GameManager&) {
+        ContentOps* ops = ApplicationManager::isInitialized() ? ApplicationManager::datas().content() : nullptr;
+        if (!ops) return;
+        ui.CloseActivePopup(true);
+        const UiStyle& st = UiStyle::Get();
+        eng::Object* sheet = UiFactory::MakeStretched("ItemIconSheet", &ui.object());
+        UiFactory::AddImage(sheet, st.panel);
+        int row = 0;
+        for (UnlockableContentType kind : {UnlockableContentType::BODY, UnlockableContentType::WHEEL, UnlockableContentType::FLAG,
+                                           UnlockableContentType::FX}) {
+            const auto& items = ops->GetUnlockableContentArray(kind);
+            const int n = std::min<int>(static_cast<int>(items.size()), 12);
+            for (int i = 0; i < n; ++i) {
+                eng::Object* cell = UiFactory::MakeRect("Cell", sheet, {0.5f, 1.f}, {0.5f, 1.f}, {140.f, 110.f},
+                                                        {(static_cast<float>(i) - 5.5f) * 150.f, -90.f - 250.f * static_cast<float>(row)});
+                UiFactory::AddImage(cell, eng::ColorFromHex("#2B3E52"), 16.f);
+                eng::Object* pic = UiFactory::MakeRect("Pic", cell, {0.f, 0.f}, {1.f, 1.f}, {-12.f, -12.f});
+                item_icon::Paint(pic, items[static_cast<std::size_t>(i)]);
+                eng::Object* label = UiFactory::MakeRect("Name", cell, {0.5f, 0.f}, {0.5f, 0.f}, {150.f, 40.f}, {0.f, -30.f});
+                UiFactory::AddText(label, items[static_cast<std::size_t>(i)].name, 20.f, st.text, false);
+            }
+            ++row;
+        }
+    });
+    screens::Register("settings", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<SettingsPopup>(); });
+    screens::Register("rating", [](MainSceneUIManager& ui, GameManager&) {
+        if (auto* r = dynamic_cast<RatingPopup*>(ui.FindPopupByClassName("RatingPopup"))) r->Show();
+    });
+    screens::Register("ratingstars", [](MainSceneUIManager& ui, GameManager&) {
+        if (auto* r = dynamic_cast<RatingPopup*>(ui.FindPopupByClassName("RatingPopup"))) {
+            r->Show();
+            r->OpenRatePanel();
+        }
     });
     screens::Register("unlockgarage", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockGaragePopup>(); });
     screens::Register("unlocktournament", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockTournamentPopup>(); });
