@@ -51,10 +51,10 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     ui->RegisterPopup(lose);
     ui->RegisterPopup(ItemUnlockPopup::Build(canvas));
     ui->RegisterPopup(DailyItemUnlockPopup::Build(canvas));
-    ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockGaragePopup>(canvas, "GARAGE UNLOCKED",
-                                                                   "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn"));
+    ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockGaragePopup>(
+        canvas, "GARAGE UNLOCKED", "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn", "\u2692"));
     ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockTournamentPopup>(
-        canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn"));
+        canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn", "\u2691"));
     ui->RegisterPopup(SettingsPopup::Build(canvas));
     ui->RegisterPopup(UiFactory::BuildInformationPopup(canvas));
     // Over every screen it may be offered from; never the stack's active popup.
@@ -158,11 +158,16 @@ void RegisterMenuScreens() {
             ++row;
         }
     });
-    screens::Register("settings", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<SettingsPopup>(); });
+    screens::Register("settings", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        ui.OpenPopup<SettingsPopup>();
+    });
     screens::Register("rating", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
         if (auto* r = dynamic_cast<RatingPopup*>(ui.FindPopupByClassName("RatingPopup"))) r->Show();
     });
     screens::Register("ratingstars", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
         if (auto* r = dynamic_cast<RatingPopup*>(ui.FindPopupByClassName("RatingPopup"))) {
             r->Show();
             r->OpenRatePanel();

@@ -429,12 +429,12 @@ BonusCardsPanel* BonusCardsPanel::Build(Object* canvas) {
     Object* modal = UiFactory::MakeStretched("ZoomModal", root);
     p->m_zoomModal = AddImage(modal, eng::Color(0.02f, 0.05f, 0.1f, 0.82f));
     modal->SetActive(false);
-    Object* zoomParent = MakeRect("ZoomedCard", root, {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 90.f});
+    Object* zoomParent = MakeRect("ZoomedCard", root, {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 60.f});
     p->m_zoomedCardParent = zoomParent->GetComponent<eng::RectTransform>();
-    menu_widgets::BuildRays(modal, {0.f, 90.f}, 1300.f, eng::Color(1.f, 1.f, 1.f, 0.05f));
-    p->m_revealPSArray = {menu_widgets::BuildBurst(root, "RevealItemPS", eng::ColorFromHex("#C9A2FF"), {0.f, 90.f}, 420.f),
-                          menu_widgets::BuildBurst(root, "RevealCoinPS", st.gold, {0.f, 90.f}, 420.f, "$")};
-    p->m_claimPS = menu_widgets::BuildBurst(root, "ClaimPS", st.text, {0.f, 90.f}, 460.f);
+    menu_widgets::BuildRays(modal, {0.f, 60.f}, 1300.f, eng::Color(1.f, 1.f, 1.f, 0.035f));
+    p->m_revealPSArray = {menu_widgets::BuildBurst(root, "RevealItemPS", eng::ColorFromHex("#C9A2FF"), {0.f, 60.f}, 420.f),
+                          menu_widgets::BuildBurst(root, "RevealCoinPS", st.gold, {0.f, 60.f}, 420.f, "$")};
+    p->m_claimPS = menu_widgets::BuildBurst(root, "ClaimPS", st.text, {0.f, 60.f}, 460.f);
 
     Object* group = MakeRect("ZoomButtons", root, {0.5f, 0.f}, {0.5f, 0.f}, {900.f, 170.f}, {0.f, 110.f});
     p->m_zoomBtnContainerRect = group->GetComponent<eng::RectTransform>();
@@ -456,6 +456,8 @@ BonusCardsPanel* BonusCardsPanel::Build(Object* canvas) {
     p->m_blockClickGO->SetActive(false);
     return p;
 }
+
+void BonusCardsPanel::SetGameManager(GameManager* gm) { m_gm = gm; }
 
 GameManager* BonusCardsPanel::gm() const {
     if (GameManager* g = m_gm.get()) return g;
@@ -509,8 +511,9 @@ void BonusCardsPanel::Awake() {
 }
 
 void BonusCardsPanel::OnDestroy() {
-    for (auto& [card, ids] : m_cardListeners) {
-        if (!card || card->IsDestroyed()) continue;
+    for (auto& [ref, ids] : m_cardListeners) {
+        BonusCard* card = ref.get();
+        if (!card) continue;
         card->onClickAndRevealAction.Remove(ids[0]);
         card->onTryGetFreeRVAction.Remove(ids[1]);
         card->onCardZoomFinishedAction.Remove(ids[2]);
@@ -739,11 +742,13 @@ void BonusCardsPanel::OnClickGetBtn() {
     if (!CanClick() || !card || card->isClaimed) return;
     SetCanClick(false);
     if (card->rewardType == ECardRewardType::ITEM && m_currentItemReward) {
+        eng::LogInfo("Bonus card ", card->m_btnIndex, ": ", m_currentItemReward->name);
         if (ContentOps* ops = Ops()) {
             ops->UnlockContent(*m_currentItemReward);
             if (m_autoEquipTickGO && m_autoEquipTickGO->activeSelf()) ops->SetCurrentUnlockableContent(*m_currentItemReward);
         }
     } else if (card->gemValue > 0) {
+        eng::LogInfo("Bonus card ", card->m_btnIndex, ": +", card->gemValue, " coins");
         ApplicationManager::AddSoftCurrency(static_cast<std::uint64_t>(card->gemValue));
     }
     // A prize is on disk at once, like a purchase.

@@ -68,7 +68,7 @@ class BonusCard : public eng::Component {
 public:
     static constexpr float kFlipSeconds = 0.3f;
     static constexpr float kZoomSeconds = 1.f;
-    static constexpr float kZoomScale = 1.3f;
+    static constexpr float kZoomScale = 1.2f;
 
     // Raised by this card; its panel listens while both live.
     eng::Event<int> onClickAndRevealAction;
@@ -153,7 +153,7 @@ public:
     eng::Color m_tempTextColor{1.f, 1.f, 1.f, 0.f};
 
     static BonusCardsPanel* Build(eng::Object* canvas);
-    void SetGameManager(GameManager* gm) { m_gm = gm; }
+    void SetGameManager(GameManager* gm);
     // Tests: the draws of the deals (the menus' generator otherwise).
     void SetDraws(bonus_cards::Draws d) { m_draws = std::move(d); m_ownDraws = true; }
 
@@ -198,7 +198,7 @@ private:
     eng::Routine PickRoutine(int picked);
     eng::Ref<GameManager> m_gm;
     eng::RoutineHandle m_bounce, m_shuffle, m_reveal, m_claim, m_auto;
-    std::vector<std::pair<BonusCard*, std::array<eng::ListenerId, 3>>> m_cardListeners;
+    std::vector<std::pair<eng::Ref<BonusCard>, std::array<eng::ListenerId, 3>>> m_cardListeners;
     bonus_cards::Draws m_draws;
     bool m_ownDraws = false, m_leaving = false;
 };

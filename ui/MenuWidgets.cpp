@@ -65,7 +65,7 @@ eng::Object* BuildRays(eng::Object* parent, glm::vec2 pos, float size, eng::Colo
     constexpr int kRays = 6;
     for (int i = 0; i < kRays; ++i) {
         eng::Object* r = UiFactory::MakeRect("Ray", rays, {0.5f, 0.5f}, {0.5f, 0.5f}, {size, size * 0.16f});
-        UiFactory::AddImage(r, c, size * 0.08f)->raycastTarget = false;
+        UiFactory::AddImage(r, c, size * 0.03f)->raycastTarget = false;
         r->transform().SetLocalEulerAngles({0.f, 0.f, 180.f / kRays * static_cast<float>(i)});
     }
     rays->AddComponent<Spin>();

@@ -96,17 +96,17 @@ SettingsPopup* SettingsPopup::Build(Object* canvas) {
     Object* root = UiFactory::MakeStretched("SettingsPopup", canvas);
     root->SetActive(false);
     AddImage(root, st.resultDim);
-    Object* box = MakeRect("Box", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {980.f, 900.f});
+    Object* box = MakeRect("Box", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {960.f, 840.f});
     AddImage(box, st.panel, st.popupRadius);
     Object* title = MakeRect("Title", box, {0.5f, 1.f}, {0.5f, 1.f}, {800.f, 110.f}, {0.f, -85.f});
     AddText(title, "SETTINGS", st.titleFont, st.gold, true);
     auto* p = root->AddComponent<SettingsPopup>();
-    p->m_closeButton = UiFactory::MakeButton("SettingsPopup_CloseBtn", box, {1.f, 1.f}, {100.f, 100.f}, {-30.f, -30.f},
+    p->m_closeButton = UiFactory::MakeButton("SettingsPopup_CloseBtn", box, {1.f, 1.f}, {96.f, 96.f}, {-56.f, -56.f},
                                              eng::Icons::Close, st.danger);
 
     // Name: the button starts the edit; the field inside it shows and takes the text.
     eng::Text* nameIcon = nullptr;
-    p->m_inputNameBtn = SettingRow("SettingsPopup_NameBtn", box, 200.f, "\u270E", &nameIcon);
+    p->m_inputNameBtn = SettingRow("SettingsPopup_NameBtn", box, 170.f, "\u270E", &nameIcon);
     Object* nameVisual = p->m_inputNameBtn->m_animationTransform ? &p->m_inputNameBtn->m_animationTransform->object()
                                                                  : &p->m_inputNameBtn->object();
     Object* fieldObj = MakeRect("NameField", nameVisual, {0.f, 0.f}, {1.f, 1.f}, {-160.f, 0.f}, {50.f, 0.f});
@@ -118,7 +118,7 @@ SettingsPopup* SettingsPopup::Build(Object* canvas) {
     p->m_nameShake = fieldObj->AddComponent<ShakeRectTfm>();
 
     eng::Text* flagIcon = nullptr;
-    p->m_flagChoiceBtn = SettingRow("SettingsPopup_FlagBtn", box, 45.f, "", &flagIcon);
+    p->m_flagChoiceBtn = SettingRow("SettingsPopup_FlagBtn", box, 20.f, "", &flagIcon);
     p->m_flagChoiceBtn->SetText("FLAG");
     Object* plate = flagIcon ? &flagIcon->object() : nullptr;
     if (plate) {
@@ -131,10 +131,10 @@ SettingsPopup* SettingsPopup::Build(Object* canvas) {
     }
 
     eng::Text* soundIcon = nullptr;
-    p->m_soundBtn = SettingRow("SettingsPopup_SoundBtn", box, -110.f, eng::Icons::Music, &soundIcon);
+    p->m_soundBtn = SettingRow("SettingsPopup_SoundBtn", box, -130.f, eng::Icons::Music, &soundIcon);
     p->m_soundLook = Switch(p->m_soundBtn, soundIcon, "SOUND", eng::Icons::Music, eng::Icons::Close);
     eng::Text* vibIcon = nullptr;
-    p->m_vibrationBtn = SettingRow("SettingsPopup_VibrationBtn", box, -265.f, "\u2248", &vibIcon);
+    p->m_vibrationBtn = SettingRow("SettingsPopup_VibrationBtn", box, -280.f, "\u2248", &vibIcon);
     p->m_vibrationLook = Switch(p->m_vibrationBtn, vibIcon, "VIBRATION", "\u2248", eng::Icons::Close);
 
     auto* resize = box->AddComponent<TextResizer>();
