@@ -2,6 +2,7 @@
 
 #include <engine/Log.h>
 #include <engine/Transform.h>
+#include <engine/render/Texture.h>
 #include <engine/ui/Icons.h>
 #include <engine/ui/Image.h>
 #include <engine/ui/Text.h>
@@ -69,7 +70,16 @@ void ItemUnlockPopup::Wire(ItemUnlockPopup* p, eng::Object* root) {
     offer->SetActive(false);
     eng::Object* reason = UiFactory::MakeRect("Reason", box, {0.5f, 1.f}, {0.5f, 1.f}, {820.f, 60.f}, {0.f, -150.f});
     eng::Text* reasonText = UiFactory::AddText(reason, "", 40.f, st.text, true);
-    p->m_rays = menu_widgets::BuildRays(box, {0.f, 75.f}, 470.f, eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.14f));
+    // A soft glow pulsing behind the item.
+    p->m_rays = UiFactory::MakeRect("Glow", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {620.f, 460.f}, {0.f, 75.f});
+    eng::Image* glow = UiFactory::AddImage(p->m_rays, eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.35f));
+    glow->sprite = eng::Texture::SoftCircle(128);
+    glow->raycastTarget = false;
+    auto* pulse = p->m_rays->AddComponent<AutoAnimateColor>();
+    pulse->img = glow;
+    pulse->colors[0] = eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.2f);
+    pulse->colors[1] = eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.5f);
+    pulse->speed = 0.8f;
     eng::Object* plate = UiFactory::MakeRect("IconPlate", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {340.f, 250.f}, {0.f, 75.f});
     UiFactory::AddImage(plate, eng::ColorFromHex("#2B3E52"), 36.f)->raycastTarget = false;
     eng::Object* icon = UiFactory::MakeRect("Icon", plate, {0.f, 0.f}, {1.f, 1.f}, {-30.f, -30.f});

@@ -33,7 +33,7 @@ public:
     eng::Text* m_claimReason = nullptr;
     eng::Object* m_particleSystem = nullptr;  // burst when shown
     eng::Object* m_claimPS = nullptr;         // burst on claim
-    eng::Object* m_rays = nullptr;            // turning behind the item
+    eng::Object* m_rays = nullptr;            // the glow behind the item
     PushButton* m_autoEquipBtn = nullptr;
     PushButton* m_claimVIPBtn = nullptr;
     PushButton* m_loseItBtn = nullptr;

@@ -25,7 +25,7 @@ eng::Object* AUnlockNoticePopup::MakeLayout(eng::Object* canvas, const char* nam
     UiFactory::AddImage(inner, eng::ColorFromHex("#C0392B"), 102.f)->raycastTarget = false;
     UiFactory::AddText(inner, glyph ? glyph : eng::Icons::Star, 120.f, st.text, true);
     eng::Object* t = UiFactory::MakeRect("Title", box, {0.5f, 1.f}, {0.5f, 1.f}, {1040.f, 110.f}, {0.f, -170.f});
-    UiFactory::AddText(t, title, st.titleFont, st.gold, true);
+    UiFactory::AddText(t, title, st.titleFont * 0.85f, st.gold, true);
     eng::Object* m = UiFactory::MakeRect("Message", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {1000.f, 150.f}, {0.f, 10.f});
     UiFactory::AddText(m, message, st.bodyFont * 0.8f, st.text, true);
     return root;

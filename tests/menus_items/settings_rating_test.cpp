@@ -85,6 +85,9 @@ TEST_F(Settings, TypingAbcShowsAndStoresCapitalsAndAnEmptyEntryKeepsTheName) {
     popup->SetName("<>\t");
     EXPECT_EQ(datas().playerName(), "ABC") << "nothing printable: kept";
     EXPECT_TRUE(popup->m_nameShake->shaking());
+    // Quotes and backslashes are written escaped and read back as typed.
+    popup->SetName("o'\"q\\");
+    EXPECT_EQ(Restart()->datas->playerName(), "O'\"Q\\");
 }
 
 TEST_F(Settings, SoundSilencesTheMixerAtOnceAndBothSwitchesSurviveARestart) {
