@@ -828,15 +828,20 @@ void BonusCardsPanel::OnClickGetFreeRV(BonusCard* card) {
         eng::LogWarning("BonusCardsPanel: no scene to play a video");
         return;
     }
+    BonusCard* previous = m_currentCardSelected;
     m_currentCardSelected = card;
     SetCanClick(false);
     eng::Ref<BonusCardsPanel> self(this);
-    const bool asked = scene->ShowRewardedVideo([self](RewardedVideoEvent e) {
-        if (BonusCardsPanel* p = self.get()) p->GetFreeRV(e);
-    },
-                                                kFreeRVPlacement);
+    const bool asked = scene->ShowRewardedVideo(
+        [self](RewardedVideoEvent e) {
+            if (BonusCardsPanel* p = self.get()) p->GetFreeRV(e);
+        },
+        kFreeRVPlacement);
     // No video to watch: nothing changes.
-    if (!asked) SetCanClick(true);
+    if (!asked) {
+        m_currentCardSelected = previous;
+        SetCanClick(true);
+    }
 }
 
 void BonusCardsPanel::GetFreeRV(RewardedVideoEvent e) {

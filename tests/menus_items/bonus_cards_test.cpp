@@ -231,6 +231,12 @@ TEST_F(BonusPanel, VideosGiveTheOtherCardsAndTheThirdClaimLeaves) {
     scene->Finish(RewardedVideoEvent::Failed);
     EXPECT_TRUE(panel->CanClick());
     EXPECT_FALSE(Card(1)->isClaimed);
+    // No video to be had: nothing changes either.
+    scene->available = false;
+    Card(2)->m_AnotherCardFreeRVBtn->InvokeOnClick();
+    EXPECT_TRUE(panel->CanClick());
+    EXPECT_FALSE(panel->m_zoomModal->object().activeSelf());
+    scene->available = true;
     // Watched: the card zooms and is claimed.
     Card(1)->m_AnotherCardFreeRVBtn->InvokeOnClick();
     scene->Finish(RewardedVideoEvent::Rewarded);
