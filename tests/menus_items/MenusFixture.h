@@ -7,6 +7,7 @@
 
 #include "app/MenuWiring.h"
 #include "core/ASceneManager.h"
+#include "core/Random.h"
 #include "core/catalog/ContentOps.h"
 #include "uistack/StackFixture.h"
 #include "ui/UrlOpener.h"
@@ -36,6 +37,7 @@ class MenusTest : public stacktest::StackTest {
 protected:
     void SetUp() override {
         StackTest::SetUp();
+        Random::Shared().Seed(7);  // the menus' own draws follow it: the same items every run
         url_opener::UseRecorder();
         ui = UiFactory::BuildMainSceneUI();
         BuildMenus(ui, nullptr);
