@@ -77,7 +77,8 @@ eng::Tween MoveAnchored(eng::RectTransform* r, glm::vec2 to, float seconds, eng:
     return eng::Tweens::To([ref] { return ref ? ref->anchoredPosition : glm::vec2(0.f); },
                            [ref](glm::vec2 v) { if (auto* t = ref.get()) t->anchoredPosition = v; }, to, seconds)
         .SetEase(ease)
-        .SetLink(r);
+        .SetLink(r)
+        .SetTarget(r);  // Tweens::Kill(rect) stops it
 }
 
 eng::Tween ImageColour(eng::Image* img, eng::Color to, float seconds) {
@@ -177,6 +178,10 @@ void BonusCard::OnEnable() {
         m_cardTfm->transform().SetLocalScale(glm::vec3(1.f));
     }
     if (m_flipGO) m_flipGO->transform().SetLocalScale(glm::vec3(1.f));
+    if (m_punchGO) {
+        eng::Tweens::Kill(&m_punchGO->transform());
+        m_punchGO->transform().SetLocalScale(glm::vec3(1.f));
+    }
     if (m_mainCardPushBtn) m_mainCardPushBtn->object().SetActive(true);
     if (m_backFaceGO) m_backFaceGO->SetActive(true);
     for (Object* f : m_frontFaceGOArray)
@@ -498,6 +503,8 @@ void BonusCardsPanel::Awake() {
         m_zoomModalClearColor.a = 0.f;
     }
     if (m_zoomBtnContainerRect) m_btnGroupPos = m_zoomBtnContainerRect->anchoredPosition;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (m_bonusCardsRectArray[i]) m_slotHome[i] = m_bonusCardsRectArray[i]->anchoredPosition;
     for (BonusCard* c : m_bonusCardArray) {
         if (!c) continue;
         std::array<eng::ListenerId, 3> ids{c->onClickAndRevealAction.Add([this](int i) { OnFirstChoiceRevealed(i); }),
@@ -524,6 +531,12 @@ void BonusCardsPanel::OnDestroy() {
 
 void BonusCardsPanel::OnEnable() {
     m_leaving = false;
+    // A showing left during the shuffle must not keep its slots moved.
+    for (std::size_t i = 0; i < 3; ++i)
+        if (eng::RectTransform* r = m_bonusCardsRectArray[i]) {
+            eng::Tweens::Kill(r);
+            r->anchoredPosition = m_slotHome[i];
+        }
     if (m_bannerMaskRectTfm) {
         m_bannerTween.Kill();
         m_bannerMaskRectTfm->sizeDelta = {m_maskSizeDelta.x, 0.f};

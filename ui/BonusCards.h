@@ -200,5 +200,6 @@ private:
     eng::RoutineHandle m_bounce, m_shuffle, m_reveal, m_claim, m_auto;
     std::vector<std::pair<eng::Ref<BonusCard>, std::array<eng::ListenerId, 3>>> m_cardListeners;
     bonus_cards::Draws m_draws;
+    std::array<glm::vec2, 3> m_slotHome{};  // the slots' places, back at every showing
     bool m_ownDraws = false, m_leaving = false;
 };

@@ -317,3 +317,26 @@ TEST_F(BonusPanel, CardListenersGoWithTheCard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BonusPanel, AShowingLeftDuringTheShuffleComesBackWithTheSlotsHome) {
+    config().game.areBonusCardsShuffled = true;
+    std::array<glm::vec2, 3> home{};
+    for (std::size_t i = 0; i < 3; ++i) home[i] = panel->m_bonusCardsRectArray[i]->anchoredPosition;
+    Open();
+    Seconds(4.8f);  // the slots are on the move
+    EXPECT_NE(panel->m_bonusCardsRectArray[0]->anchoredPosition, home[0]);
+    ui->OpenPanel<MainPanel>();
+    ui->SetCurrentPanelAsRoot();
+    Frames(2);
+    Open();
+    Frames(30);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(panel->m_bonusCardsRectArray[i]->anchoredPosition, home[i]) << "slot " << i;
+        EXPECT_FALSE(panel->m_bonusCardArray[i]->isClaimed);
+        EXPECT_TRUE(panel->m_bonusCardArray[i]->m_backFaceGO->activeSelf());
+    }
+}
+
+}  // namespace
