@@ -12,6 +12,9 @@
 #include <engine/ui/RectTransform.h>
 #include <engine/ui/Text.h>
 
+#include "core/ApplicationManager.h"
+#include "core/GameDatas.h"
+#include "core/sound/Vibration.h"
 #include "ui/PushButton.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
@@ -151,4 +154,117 @@ void TextResizer::Resize() {
     const float size = h > 0.f && w / h < 1.5f ? smallSize : bigSize;
     for (eng::Text* t : texts)
         if (t) t->fontSize = size;
+}
+
+void AutoMoveGameObject::OnEnable() {
+    m_cycles = 0;
+    Cycle(m_delay);
+}
+
+void AutoMoveGameObject::OnDisable() { m_move.Pause(); }
+
+void AutoMoveGameObject::Cycle(float pause) {
+    m_move.Kill();
+    if (!m_target) return;
+    m_target->anchoredPosition = m_localPoses[0];
+    eng::Ref<eng::RectTransform> r(m_target);
+    eng::Ref<AutoMoveGameObject> self(this);
+    const glm::vec2 from = m_localPoses[0], to = m_localPoses[1];
+    m_move = eng::Tweens::Value(0.f, 1.f, m_duration, [r, from, to](float t) {
+                 if (auto* rt = r.get()) rt->anchoredPosition = from + (to - from) * t;
+             })
+                 .SetEase(m_ease)
+                 .SetDelay(pause)
+                 .SetLink(this)
+                 .OnComplete([self] {
+                     if (AutoMoveGameObject* a = self.get()) {
+                         ++a->m_cycles;
+                         a->Cycle(a->m_pause);
+                     }
+                 });
+}
+
+void RawImgScroll::Update() {
+    if (!image) return;
+    const auto t = static_cast<float>(eng::Time::UnscaledTime());
+    image->uvRect = {t * scroolSpeedX, t * scroolSpeedY, image->uvRect.z, image->uvRect.w};
+}
+
+void ToggleCheck::Start() {
+    m_button = object().GetComponent<PushButton>();
+    Apply();
+}
+
+void ToggleCheck::OnSwitch(bool on) {
+    _nbToggleOn += on ? 1 : -1;
+    Apply();
+}
+
+void ToggleCheck::Apply() {
+    if (m_button) m_button->SetInteractable(_nbToggleOn > 2);
+    if (overlay) overlay->SetActive(_nbToggleOn < 3);
+}
+
+void VibrateButton::Start() {
+    if (m_pushButton) {
+        m_listened = m_pushButton;
+        m_listener = m_pushButton->onClick.Add([this] { OnClick(); });
+    }
+    Refresh();
+}
+
+void VibrateButton::OnDestroy() {
+    if (PushButton* b = m_listened.get()) b->onClick.Remove(m_listener);
+}
+
+void VibrateButton::Refresh() {
+    const bool on = !ApplicationManager::isInitialized() || ApplicationManager::datas().isVibrationActive();
+    if (m_image) m_image->text = on ? m_vibration : m_noVibration;
+}
+
+void VibrateButton::OnClick() {
+    if (!ApplicationManager::isInitialized()) return;
+    GameDatas& d = ApplicationManager::datas();
+    const bool on = !d.isVibrationActive();
+    d.SetVibrationActive(on);
+    Vibration::SetHapticsActive(on);
+    Vibration::Haptic(HapticTypes::MediumImpact);
+    ApplicationManager::SaveGameDatas();
+    Refresh();
+}
+
+eng::Object* PagePointManager::MakePoint() {
+    const UiStyle& st = UiStyle::Get();
+    eng::Object* dot = UiFactory::MakeRect("PagePoint", &object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {36.f, 36.f});
+    UiFactory::AddImage(dot, eng::Color(1.f, 1.f, 1.f, 0.35f), 18.f)->raycastTarget = false;
+    eng::Object* inner = UiFactory::MakeRect("Inner", dot, {0.f, 0.f}, {1.f, 1.f}, {-10.f, -10.f});
+    UiFactory::AddImage(inner, st.text, 13.f)->raycastTarget = false;
+    inner->transform().SetLocalScale(glm::vec3(0.f));
+    return dot;
+}
+
+void PagePointManager::SetPageCount(int n) {
+    n = std::max(0, n);
+    while (static_cast<int>(m_points.size()) < n) m_points.push_back(MakePoint());
+    m_count = n;
+    const float spacing = 56.f;
+    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) {
+        eng::Object* p = m_points[static_cast<std::size_t>(i)];
+        p->SetActive(i < n);
+        if (auto* rt = p->GetComponent<eng::RectTransform>())
+            rt->anchoredPosition = {(static_cast<float>(i) - (static_cast<float>(n) - 1.f) * 0.5f) * spacing, 0.f};
+    }
+}
+
+void PagePointManager::SetPageIndex(int index) {
+    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) {
+        eng::Object* p = m_points[static_cast<std::size_t>(i)];
+        if (!p || p->transform().childCount() == 0) continue;
+        eng::Transform& inner = p->transform().GetChild(0)->object().transform();
+        const float to = i == index ? 1.f : 0.f;
+        eng::Tweens::Kill(&inner);
+        // A hidden dot jumps to its end scale; a shown one eases there.
+        if (!p->activeInHierarchy()) inner.SetLocalScale(glm::vec3(to));
+        else eng::Tweens::Scale(inner, to, 0.5f);
+    }
 }

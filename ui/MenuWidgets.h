@@ -9,11 +9,15 @@
 
 #include <engine/Component.h>
 #include <engine/render/Color.h>
+#include <engine/Event.h>
+#include <engine/Object.h>
+#include <engine/tween/Ease.h>
 #include <engine/tween/Tween.h>
 
 class PushButton;
 namespace eng {
 class Image;
+class RawImage;
 class Object;
 class RectTransform;
 class Text;
@@ -109,4 +113,77 @@ public:
     float smallSize = 40.f, bigSize = 48.f;
     void Resize();
     void OnEnable() override { Resize(); }
+};
+
+// Moves `m_target` from m_localPoses[0] to m_localPoses[1] over and over, waiting `m_delay` before
+// the first move and `m_pause` before each later one. Hidden, it stops where it is; shown again, it
+// starts over.
+class AutoMoveGameObject : public eng::Component {
+public:
+    eng::RectTransform* m_target = nullptr;
+    glm::vec2 m_localPoses[2] = {glm::vec2(0.f), glm::vec2(0.f)};
+    float m_duration = 0.5f;
+    float m_delay = 0.f;
+    float m_pause = 0.f;
+    eng::Ease m_ease = eng::Ease::Linear;
+    int cycles() const { return m_cycles; }
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void Cycle(float pause);
+    eng::Tween m_move;
+    int m_cycles = 0;
+};
+
+// An endlessly scrolling pattern: the raw image's texture rectangle follows unscaled time.
+class RawImgScroll : public eng::Component {
+public:
+    eng::RawImage* image = nullptr;
+    float scroolSpeedX = 2.f, scroolSpeedY = 2.f;
+    void Update() override;
+};
+
+// Holds the button of its object back until three toggles are on; `overlay` covers it meanwhile.
+class ToggleCheck : public eng::Component {
+public:
+    eng::Object* overlay = nullptr;
+    void OnSwitch(bool on);
+    int toggledOn() const { return _nbToggleOn; }
+    void Start() override;
+
+private:
+    void Apply();
+    PushButton* m_button = nullptr;
+    int _nbToggleOn = 0;
+};
+
+// A vibration switch on a push button: shows the on or off picture by the saved switch; a click flips
+// the switch (saved, and the haptics follow it) and plays a medium impact when it turns on.
+class VibrateButton : public eng::Component {
+public:
+    PushButton* m_pushButton = nullptr;
+    eng::Text* m_image = nullptr;  // drawn as a symbol
+    std::string m_vibration = "\u2248", m_noVibration = "\u2715";
+    void Refresh();
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void OnClick();
+    eng::Ref<PushButton> m_listened;
+    eng::ListenerId m_listener = 0;
+};
+
+// Page dots (the skin shop's pages): one dot per page, the current one filled.
+class PagePointManager : public eng::Component {
+public:
+    std::vector<eng::Object*> m_points;  // each dot's first child is its inner mark
+    void SetPageCount(int n);
+    void SetPageIndex(int i);
+    int pageCount() const { return m_count; }
+
+private:
+    eng::Object* MakePoint();
+    int m_count = 0;
 };

@@ -249,7 +249,7 @@ TEST(UrlOpener, OpensOnlyPlainWebAddressesAndNeverLaunchesUnderTests) {
 
 // ---- Widgets ---------------------------------------------------------------------------------------
 
-TEST(Widgets, ShakeReturnsHomeAndResizerFollowsTheScreenShape) {
+TEST(PlainWidgets, ShakeReturnsHomeAndResizerFollowsTheScreenShape) {
     eng::EngineConfig cfg;
     cfg.fixedDt = true;
     eng::Engine engine(cfg);
