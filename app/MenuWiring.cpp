@@ -18,15 +18,23 @@
 #include "tournament/TournamentPanel.h"
 #include "tournament/TournamentStartPanel.h"
 #include "ui/AUIManager.h"
+#include "ui/BonusCards.h"
 #include "ui/GamePanel.h"
+#include "ui/ItemIcon.h"
 #include "ui/ItemUnlockPopup.h"
 #include "ui/LosePopup.h"
 #include "ui/MainPanel.h"
 #include "ui/SaveFailureNotice.h"
+#include "ui/RatingPopup.h"
 #include "ui/Screens.h"
+#include "ui/SettingsPopup.h"
 #include "ui/UiFactory.h"
 #include "ui/UnlockNoticePopup.h"
 #include "ui/WinScreens.h"
+#include "ui/UiStyle.h"
+
+#include <engine/ui/Image.h>
+#include <engine/ui/Text.h>
 
 void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     if (!ui) return;
@@ -53,6 +61,9 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     LeaderboardPanel* leaderboard = LeaderboardPanel::Build(canvas);
     leaderboard->SetGameManager(gm);
     ui->RegisterPanel(leaderboard);
+    BonusCardsPanel* bonus = BonusCardsPanel::Build(canvas);
+    bonus->SetGameManager(gm);
+    ui->RegisterPanel(bonus);
 
     WinPopup* winPopup = WinPopup::Build(canvas);
     winPopup->SetGameManager(gm);
@@ -62,13 +73,18 @@ void BuildMenus(MainSceneUIManager* ui, GameManager* gm) {
     ui->RegisterPopup(lose);
     ui->RegisterPopup(ItemUnlockPopup::Build(canvas));
     ui->RegisterPopup(DailyItemUnlockPopup::Build(canvas));
-    ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockGaragePopup>(canvas, "GARAGE UNLOCKED",
-                                                                   "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn"));
+    ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockGaragePopup>(
+        canvas, "GARAGE UNLOCKED", "Buy new cars and upgrade them!", "UnlockGaragePopup_OkBtn", "\u2692"));
     ui->RegisterPopup(AUnlockNoticePopup::Build<UnlockTournamentPopup>(
-        canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn"));
+        canvas, "TOURNAMENT UNLOCKED", "Challenge the nations of the world!", "UnlockTournamentPopup_OkBtn", "\u2691"));
+    ui->RegisterPopup(SettingsPopup::Build(canvas));
     ui->RegisterPopup(SelectFlagPopup::Build(canvas));
     ui->RegisterPopup(UiFactory::BuildInformationPopup(canvas));
     canvas->AddComponent<SaveFailureNotice>()->ui = ui;
+    // Over every screen it may be offered from; never the stack's active popup.
+    RatingPopup* rating = RatingPopup::Build(canvas);
+    ui->RegisterPopup(rating);
+    rating->InstallAsAlert();
     // The confirmation last: it draws over every other popup.
     ui->RegisterPopup(LeaveGamePopup::Build(canvas));
 }
@@ -141,6 +157,69 @@ void RegisterMenuScreens() {
     screens::Register("shop:body", shop(0));
     screens::Register("shop:wheel", shop(1));
     screens::Register("shop:flag", shop(2));
+    screens::Register("dailygift", [](MainSceneUIManager& ui, GameManager&) {
+        ContentOps* ops = ApplicationManager::isInitialized() ? ApplicationManager::datas().content() : nullptr;
+        const UnlockableContentScriptable* item = ops ? ops->SelectRandomUnlockableContent(&menu::Rng()) : nullptr;
+        if (!item) {
+            eng::LogWarning("--screen dailygift: every item is owned already");
+            return;
+        }
+        ui.CloseActivePopup(true);
+        auto* popup = ui.OpenPopup<DailyItemUnlockPopup>();
+        popup->Init(ClaimType::Shop, *item, &ui, true);
+    });
+    screens::Register("bonus", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        ui.OpenPanel<BonusCardsPanel>();
+        ui.SetCurrentPanelAsRoot();
+    });
+    // The bonus cards with a card picked: the others turned over, the pick zoomed with its get button.
+    screens::Register("bonusflipped", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        auto* panel = ui.OpenPanel<BonusCardsPanel>();
+        ui.SetCurrentPanelAsRoot();
+        panel->PickWhenReady(1);
+    });
+    // Every catalog item's picture side by side, to check they can be told apart.
+    screens::Register("itemicons", [](MainSceneUIManager& ui, GameManager&) {
+        ContentOps* ops = ApplicationManager::isInitialized() ? ApplicationManager::datas().content() : nullptr;
+        if (!ops) return;
+        ui.CloseActivePopup(true);
+        const UiStyle& st = UiStyle::Get();
+        eng::Object* sheet = UiFactory::MakeStretched("ItemIconSheet", &ui.object());
+        UiFactory::AddImage(sheet, st.panel);
+        int row = 0;
+        for (UnlockableContentType kind : {UnlockableContentType::BODY, UnlockableContentType::WHEEL, UnlockableContentType::FLAG,
+                                           UnlockableContentType::FX}) {
+            const auto& items = ops->GetUnlockableContentArray(kind);
+            const int n = std::min<int>(static_cast<int>(items.size()), 12);
+            for (int i = 0; i < n; ++i) {
+                eng::Object* cell = UiFactory::MakeRect("Cell", sheet, {0.5f, 1.f}, {0.5f, 1.f}, {140.f, 110.f},
+                                                        {(static_cast<float>(i) - 5.5f) * 150.f, -90.f - 250.f * static_cast<float>(row)});
+                UiFactory::AddImage(cell, eng::ColorFromHex("#2B3E52"), 16.f);
+                eng::Object* pic = UiFactory::MakeRect("Pic", cell, {0.f, 0.f}, {1.f, 1.f}, {-12.f, -12.f});
+                item_icon::Paint(pic, items[static_cast<std::size_t>(i)]);
+                eng::Object* label = UiFactory::MakeRect("Name", cell, {0.5f, 0.f}, {0.5f, 0.f}, {150.f, 40.f}, {0.f, -30.f});
+                UiFactory::AddText(label, items[static_cast<std::size_t>(i)].name, 20.f, st.text, false);
+            }
+            ++row;
+        }
+    });
+    screens::Register("settings", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        ui.OpenPopup<SettingsPopup>();
+    });
+    screens::Register("rating", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        if (auto* r = dynamic_cast<RatingPopup*>(ui.FindPopupByClassName("RatingPopup"))) r->Show();
+    });
+    screens::Register("ratingstars", [](MainSceneUIManager& ui, GameManager&) {
+        ui.CloseActivePopup(true);
+        if (auto* r = dynamic_cast<RatingPopup*>(ui.FindPopupByClassName("RatingPopup"))) {
+            r->Show();
+            r->OpenRatePanel();
+        }
+    });
     screens::Register("unlockgarage", [](MainSceneUIManager& ui, GameManager&) { ui.OpenPopup<UnlockGaragePopup>(); });
     // The tournament opens on its map whatever the rank (the main menu waits for the rank lock).
     screens::Register("tournament", [](MainSceneUIManager& ui, GameManager&) {

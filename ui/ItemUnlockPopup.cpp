@@ -2,6 +2,7 @@
 
 #include <engine/Log.h>
 #include <engine/Transform.h>
+#include <engine/render/Texture.h>
 #include <engine/ui/Icons.h>
 #include <engine/ui/Image.h>
 #include <engine/ui/Text.h>
@@ -10,6 +11,7 @@
 #include "core/GameDatas.h"
 #include "core/catalog/ContentOps.h"
 #include "ui/ItemIcon.h"
+#include "ui/MenuWidgets.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
 
@@ -26,6 +28,25 @@ std::string ItemUnlockPopup::ClaimTypeName(int claimType) {
                                                           "PREMIUM ITEM", "VIP ITEM"};
     if (claimType < 0 || claimType >= static_cast<int>(kNames.size())) return "NEW ITEM";
     return kNames[static_cast<std::size_t>(claimType)];
+}
+
+std::string ItemUnlockPopup::Subtitle(int claimType, UnlockableContentType kind) {
+    const char* what = "NEW ITEM";
+    switch (kind) {
+        case UnlockableContentType::BODY: what = "NEW PAINT"; break;
+        case UnlockableContentType::WHEEL: what = "NEW WHEELS"; break;
+        case UnlockableContentType::FLAG: what = "NEW FLAG"; break;
+        case UnlockableContentType::FX: what = "NEW TRAIL"; break;
+        case UnlockableContentType::CAR: what = "NEW CAR"; break;
+    }
+    if (claimType == static_cast<int>(ClaimType::Shop)) return what;
+    return ClaimTypeName(claimType) + " - " + what;
+}
+
+ItemUnlockPopup::ButtonNames ItemUnlockPopup::NamesFor(int claimType) const {
+    if (claimType < 0 || claimType >= static_cast<int>(m_claimBtnNames.size())) return {};
+    const auto i = static_cast<std::size_t>(claimType);
+    return {m_claimBtnNames[i], m_loseItBtnNames[i], m_autoEquipBtnNames[i]};
 }
 
 eng::Object* ItemUnlockPopup::MakeLayout(eng::Object* canvas, const char* name) {
@@ -49,6 +70,16 @@ void ItemUnlockPopup::Wire(ItemUnlockPopup* p, eng::Object* root) {
     offer->SetActive(false);
     eng::Object* reason = UiFactory::MakeRect("Reason", box, {0.5f, 1.f}, {0.5f, 1.f}, {820.f, 60.f}, {0.f, -150.f});
     eng::Text* reasonText = UiFactory::AddText(reason, "", 40.f, st.text, true);
+    // A soft glow pulsing behind the item.
+    p->m_rays = UiFactory::MakeRect("Glow", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {620.f, 460.f}, {0.f, 75.f});
+    eng::Image* glow = UiFactory::AddImage(p->m_rays, eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.35f));
+    glow->sprite = eng::Texture::SoftCircle(128);
+    glow->raycastTarget = false;
+    auto* pulse = p->m_rays->AddComponent<AutoAnimateColor>();
+    pulse->img = glow;
+    pulse->colors[0] = eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.2f);
+    pulse->colors[1] = eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.5f);
+    pulse->speed = 0.8f;
     eng::Object* plate = UiFactory::MakeRect("IconPlate", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {340.f, 250.f}, {0.f, 75.f});
     UiFactory::AddImage(plate, eng::ColorFromHex("#2B3E52"), 36.f)->raycastTarget = false;
     eng::Object* icon = UiFactory::MakeRect("Icon", plate, {0.f, 0.f}, {1.f, 1.f}, {-30.f, -30.f});
@@ -58,14 +89,7 @@ void ItemUnlockPopup::Wire(ItemUnlockPopup* p, eng::Object* root) {
     p->m_autoEquipBtn = UiFactory::MakeButton("ItemUnlock_ShopType_autoEquipBtn", box, {0.5f, 0.f}, {320.f, 100.f},
                                               {-210.f, 110.f}, "", eng::ColorFromHex("#2B3E52"));
     p->m_autoEquipBtn->m_bounceOnClick = false;
-    eng::Object* tickBox = UiFactory::MakeRect("TickBox", &p->m_autoEquipBtn->object(), {0.f, 0.5f}, {0.f, 0.5f},
-                                               {56.f, 56.f}, {44.f, 0.f});
-    UiFactory::AddImage(tickBox, st.text, 10.f)->raycastTarget = false;
-    eng::Object* tick = UiFactory::MakeStretched("Tick", tickBox);
-    UiFactory::AddText(tick, eng::Icons::Check, 48.f, st.success, true);
-    eng::Object* equipLabel = UiFactory::MakeRect("EquipLabel", &p->m_autoEquipBtn->object(), {0.f, 0.f}, {1.f, 1.f},
-                                                  {-90.f, 0.f}, {40.f, 0.f});
-    UiFactory::AddText(equipLabel, "EQUIP", 40.f, st.text, true);
+    eng::Object* tick = menu_widgets::AddTickBox(&p->m_autoEquipBtn->object(), "EQUIP");
     p->m_claimVIPBtn = UiFactory::MakeButton("ItemUnlock_ShopType_RV_ClaimBtn", box, {0.5f, 0.f}, {400.f, st.buttonHeight},
                                              {190.f, 110.f}, "CLAIM", st.success);
     p->m_loseItBtn = UiFactory::MakeButton("ItemUnlock_ShopType_NoThanksBtn", box, {0.5f, 0.f}, {300.f, 70.f},
@@ -78,6 +102,10 @@ void ItemUnlockPopup::Wire(ItemUnlockPopup* p, eng::Object* root) {
     p->m_icon = icon;
     p->m_itemName = nameText;
     p->m_claimReason = reasonText;
+    // Filled at once: Init may come before the popup was ever shown (the win popup's own copy).
+    p->FillNameTables();
+    p->m_particleSystem = menu_widgets::BuildBurst(box, "ShowPS", st.gold, {0.f, 75.f}, 330.f);
+    p->m_claimPS = menu_widgets::BuildBurst(box, "ClaimPS", st.text, {0.f, 75.f}, 380.f);
     p->m_blockClickGO = UiFactory::MakeBlocker(root);
 }
 
@@ -88,11 +116,7 @@ ItemUnlockPopup* ItemUnlockPopup::Build(eng::Object* canvas) {
     return p;
 }
 
-void ItemUnlockPopup::Awake() {
-    AMenuClosablePopup::Awake();
-    ListenClick(m_autoEquipBtn, [this] { OnClickEquipBtn(); });
-    ListenClick(m_claimVIPBtn, [this] { OnClickVIPClaimBtn(); });
-    ListenClick(m_loseItBtn, [this] { OnClickLoseBtn(); });
+void ItemUnlockPopup::FillNameTables() {
     for (std::size_t i = 0; i < kTypeWords.size(); ++i) {
         const std::string w = kTypeWords[i];
         m_claimBtnNames[i] = "ItemUnlock_" + w + "_RV_ClaimBtn";
@@ -101,12 +125,22 @@ void ItemUnlockPopup::Awake() {
     }
 }
 
+void ItemUnlockPopup::Awake() {
+    AMenuClosablePopup::Awake();
+    ListenClick(m_autoEquipBtn, [this] { OnClickEquipBtn(); });
+    ListenClick(m_claimVIPBtn, [this] { OnClickVIPClaimBtn(); });
+    ListenClick(m_loseItBtn, [this] { OnClickLoseBtn(); });
+    FillNameTables();
+}
+
 void ItemUnlockPopup::OnEnable() {
     AMenuClosablePopup::OnEnable();
     SetCanClick(true);
     if (m_autoEquipBtn) SetAutoEquip(true);
     if (m_loseItBtn) m_loseItBtn->object().SetActive(false);
     menu::PopIn(m_box, 0.7f);
+    menu_widgets::PlayBurst(m_particleSystem);
+    if (m_claimPS) m_claimPS->SetActive(false);
     StopRoutine(m_auto);
     if (menu::Autopiloted()) m_auto = StartRoutine(AutoClaim());
 }
@@ -124,6 +158,7 @@ void ItemUnlockPopup::Init(ClaimType type, const UnlockableContentScriptable& co
     const int t = static_cast<int>(type);
     if (t < 0 || t >= static_cast<int>(m_claimBtnNames.size())) {
         eng::LogError("ItemUnlockPopup: claim type ", t, " cannot be presented");
+        SetCanClick(false);
         Close();
         return;
     }
@@ -140,7 +175,7 @@ void ItemUnlockPopup::Init(ClaimType type, const UnlockableContentScriptable& co
     m_unlockItemType = content.contentType;
     if (m_icon) item_icon::Paint(m_icon, content);
     if (m_itemName) m_itemName->text = content.name;
-    if (m_claimReason) m_claimReason->text = ClaimTypeName(t);
+    if (m_claimReason) m_claimReason->text = Subtitle(t, content.contentType);
 }
 
 void ItemUnlockPopup::OnClickVIPClaimBtn() {
@@ -164,6 +199,7 @@ void ItemUnlockPopup::UnlockItem() {
         m_icon->transform().SetLocalScale(glm::vec3(1.f));
         m_itemScaleTween = eng::Tweens::PunchScale(m_icon->transform(), glm::vec3(0.15f), 0.5f, 5, 0.5f);
     }
+    menu_widgets::PlayBurst(m_claimPS);
     StopRoutine(m_closing);
     m_closing = StartRoutine(CloseAfterClaim());
 }

@@ -31,6 +31,9 @@ public:
     eng::Object* m_box = nullptr;
     eng::Text* m_itemName = nullptr;
     eng::Text* m_claimReason = nullptr;
+    eng::Object* m_particleSystem = nullptr;  // burst when shown
+    eng::Object* m_claimPS = nullptr;         // burst on claim
+    eng::Object* m_rays = nullptr;            // the glow behind the item
     PushButton* m_autoEquipBtn = nullptr;
     PushButton* m_claimVIPBtn = nullptr;
     PushButton* m_loseItBtn = nullptr;
@@ -56,11 +59,19 @@ public:
 
     // What the popup says of why the item is given: "NEW ITEM", "TOURNAMENT REWARD", ...
     static std::string ClaimTypeName(int claimType);
+    // The line under the title: the item's kind, and the reason when it is not a plain gift.
+    static std::string Subtitle(int claimType, UnlockableContentType kind);
+    // The analytics names of the three buttons for a claim type; empty strings outside the table.
+    struct ButtonNames {
+        std::string claim, decline, autoEquip;
+    };
+    ButtonNames NamesFor(int claimType) const;
 
     void Awake() override;
     void OnEnable() override;
 
 protected:
+    void FillNameTables();
     static eng::Object* MakeLayout(eng::Object* canvas, const char* name);
     static void Wire(ItemUnlockPopup* p, eng::Object* root);
 

@@ -20,6 +20,8 @@ public:
 
     PushButton* m_okBtn = nullptr;
     eng::Object* m_box = nullptr;  // scaled by the opening and closing moves
+    eng::Object* m_openPS = nullptr;  // burst when shown
+    eng::Object* m_badge = nullptr;   // the unlocked screen's symbol, punched when shown
     eng::Event<> onClosePopupAction;
 
     void LaunchClosePopUp();
@@ -31,15 +33,17 @@ public:
     void OnEnable() override;
 
     template <class T>
-    static T* Build(eng::Object* canvas, const std::string& title, const std::string& message, const std::string& okName) {
-        eng::Object* root = MakeLayout(canvas, T::kObjectName, title, message);
+    static T* Build(eng::Object* canvas, const std::string& title, const std::string& message, const std::string& okName,
+                    const char* glyph) {
+        eng::Object* root = MakeLayout(canvas, T::kObjectName, title, message, glyph);
         T* p = root->AddComponent<T>();
         Wire(p, root, okName);
         return p;
     }
 
 private:
-    static eng::Object* MakeLayout(eng::Object* canvas, const char* name, const std::string& title, const std::string& message);
+    static eng::Object* MakeLayout(eng::Object* canvas, const char* name, const std::string& title, const std::string& message,
+                                   const char* glyph);
     static void Wire(AUnlockNoticePopup* p, eng::Object* root, const std::string& okName);
     eng::Routine CloseMove();
     eng::RoutineHandle m_closing;
