@@ -59,54 +59,6 @@ void RaiseToTop(eng::Transform& t) {
 
 }  // namespace
 
-// ---- Page dots --------------------------------------------------------------------------------------
-
-void PagePoint::SetIsCurrent(bool v) {
-    m_isCurrent = v;
-    m_tweener.Kill();
-    if (!m_inner) return;
-    const float to = v ? 1.f : 0.f;
-    if (object().activeInHierarchy()) m_tweener = eng::Tweens::Scale(m_inner->transform(), to, 0.5f).SetLink(this);
-    else m_inner->transform().SetLocalScale(glm::vec3(to));
-}
-
-void PagePoint::OnDisable() {
-    m_tweener.Kill();
-    if (m_inner) m_inner->transform().SetLocalScale(glm::vec3(m_isCurrent ? 1.f : 0.f));
-}
-
-void PagePointManager::SetPageCount(int count) {
-    const UiStyle& st = UiStyle::Get();
-    while (static_cast<int>(m_points.size()) < count) {
-        const int i = static_cast<int>(m_points.size());
-        Object* o = MakeRect("PagePoint" + std::to_string(i), &object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {34.f, 34.f});
-        AddImage(o, eng::Color(1.f, 1.f, 1.f, 0.3f), 17.f)->raycastTarget = false;
-        Object* inner = MakeRect("Inner", o, {0.5f, 0.5f}, {0.5f, 0.5f}, {34.f, 34.f});
-        AddImage(inner, st.gold, 17.f)->raycastTarget = false;
-        inner->transform().SetLocalScale(glm::vec3(0.f));
-        auto* p = o->AddComponent<PagePoint>();
-        p->m_rectTransform = Rect(o);
-        p->m_inner = Rect(inner);
-        m_points.push_back(p);
-    }
-    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) m_points[static_cast<std::size_t>(i)]->object().SetActive(i < count);
-    // The shown dots sit centred in a row.
-    const float pitch = 52.f;
-    const int shown = std::min(count, static_cast<int>(m_points.size()));
-    for (int i = 0; i < shown; ++i)
-        if (auto* r = m_points[static_cast<std::size_t>(i)]->m_rectTransform) r->anchoredPosition = {(i - (shown - 1) * 0.5f) * pitch, 0.f};
-}
-
-void PagePointManager::SetPageIndex(int index) {
-    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) m_points[static_cast<std::size_t>(i)]->SetIsCurrent(i == index);
-}
-
-int PagePointManager::shownCount() const {
-    int n = 0;
-    for (PagePoint* p : m_points) n += p->object().activeSelf() ? 1 : 0;
-    return n;
-}
-
 // ---- Skin button ------------------------------------------------------------------------------------
 
 SkinBtn* SkinBtn::Build(Object* parent, glm::vec2 size, bool big) {

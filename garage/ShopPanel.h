@@ -17,38 +17,13 @@
 #include "garage/CarPreview.h"
 #include "garage/GarageWidgets.h"
 #include "ui/MenuElement.h"
+#include "ui/MenuWidgets.h"
 
 class ContentOps;
 namespace eng {
 class HorizontalLayoutGroup;
 class RectTransform;
 }  // namespace eng
-
-// One page dot.
-class PagePoint : public eng::Component {
-public:
-    eng::RectTransform* m_rectTransform = nullptr;
-    eng::RectTransform* m_inner = nullptr;
-    eng::Tween m_tweener;
-
-    bool IsCurrent() const { return m_isCurrent; }
-    void SetIsCurrent(bool v);
-    void OnDisable() override;
-    void OnDestroy() override { m_tweener.Kill(); }
-
-private:
-    bool m_isCurrent = false;
-};
-
-// The page dots: made on demand from a template, never destroyed, hidden past the page count.
-class PagePointManager : public eng::Component {
-public:
-    std::vector<PagePoint*> m_points;
-
-    void SetPageCount(int count);
-    void SetPageIndex(int index);
-    int shownCount() const;
-};
 
 // One item of the shop.
 class SkinBtn : public eng::Component {

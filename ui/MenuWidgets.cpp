@@ -233,38 +233,50 @@ void VibrateButton::OnClick() {
     Refresh();
 }
 
-eng::Object* PagePointManager::MakePoint() {
-    const UiStyle& st = UiStyle::Get();
-    eng::Object* dot = UiFactory::MakeRect("PagePoint", &object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {36.f, 36.f});
-    UiFactory::AddImage(dot, eng::Color(1.f, 1.f, 1.f, 0.35f), 18.f)->raycastTarget = false;
-    eng::Object* inner = UiFactory::MakeRect("Inner", dot, {0.f, 0.f}, {1.f, 1.f}, {-10.f, -10.f});
-    UiFactory::AddImage(inner, st.text, 13.f)->raycastTarget = false;
-    inner->transform().SetLocalScale(glm::vec3(0.f));
-    return dot;
+void PagePoint::SetIsCurrent(bool v) {
+    m_isCurrent = v;
+    m_tweener.Kill();
+    if (!m_inner) return;
+    const float to = v ? 1.f : 0.f;
+    // A hidden dot jumps to its end scale; a shown one eases there.
+    if (object().activeInHierarchy()) m_tweener = eng::Tweens::Scale(m_inner->transform(), to, 0.5f).SetLink(this);
+    else m_inner->transform().SetLocalScale(glm::vec3(to));
 }
 
-void PagePointManager::SetPageCount(int n) {
-    n = std::max(0, n);
-    while (static_cast<int>(m_points.size()) < n) m_points.push_back(MakePoint());
-    m_count = n;
-    const float spacing = 56.f;
-    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) {
-        eng::Object* p = m_points[static_cast<std::size_t>(i)];
-        p->SetActive(i < n);
-        if (auto* rt = p->GetComponent<eng::RectTransform>())
-            rt->anchoredPosition = {(static_cast<float>(i) - (static_cast<float>(n) - 1.f) * 0.5f) * spacing, 0.f};
+void PagePoint::OnDisable() {
+    m_tweener.Kill();
+    if (m_inner) m_inner->transform().SetLocalScale(glm::vec3(m_isCurrent ? 1.f : 0.f));
+}
+
+void PagePointManager::SetPageCount(int count) {
+    const UiStyle& st = UiStyle::Get();
+    count = std::max(0, count);
+    while (static_cast<int>(m_points.size()) < count) {
+        const int i = static_cast<int>(m_points.size());
+        eng::Object* o = UiFactory::MakeRect("PagePoint" + std::to_string(i), &object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {34.f, 34.f});
+        UiFactory::AddImage(o, eng::Color(1.f, 1.f, 1.f, 0.3f), 17.f)->raycastTarget = false;
+        eng::Object* inner = UiFactory::MakeRect("Inner", o, {0.5f, 0.5f}, {0.5f, 0.5f}, {34.f, 34.f});
+        UiFactory::AddImage(inner, st.gold, 17.f)->raycastTarget = false;
+        inner->transform().SetLocalScale(glm::vec3(0.f));
+        auto* p = o->AddComponent<PagePoint>();
+        p->m_rectTransform = o->GetComponent<eng::RectTransform>();
+        p->m_inner = inner->GetComponent<eng::RectTransform>();
+        m_points.push_back(p);
     }
+    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) m_points[static_cast<std::size_t>(i)]->object().SetActive(i < count);
+    // The shown dots sit centred in a row.
+    const float pitch = 52.f;
+    const int shown = std::min(count, static_cast<int>(m_points.size()));
+    for (int i = 0; i < shown; ++i)
+        if (auto* r = m_points[static_cast<std::size_t>(i)]->m_rectTransform) r->anchoredPosition = {(i - (shown - 1) * 0.5f) * pitch, 0.f};
 }
 
 void PagePointManager::SetPageIndex(int index) {
-    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) {
-        eng::Object* p = m_points[static_cast<std::size_t>(i)];
-        if (!p || p->transform().childCount() == 0) continue;
-        eng::Transform& inner = p->transform().GetChild(0)->object().transform();
-        const float to = i == index ? 1.f : 0.f;
-        eng::Tweens::Kill(&inner);
-        // A hidden dot jumps to its end scale; a shown one eases there.
-        if (!p->activeInHierarchy()) inner.SetLocalScale(glm::vec3(to));
-        else eng::Tweens::Scale(inner, to, 0.5f);
-    }
+    for (int i = 0; i < static_cast<int>(m_points.size()); ++i) m_points[static_cast<std::size_t>(i)]->SetIsCurrent(i == index);
+}
+
+int PagePointManager::shownCount() const {
+    int n = 0;
+    for (PagePoint* p : m_points) n += p->object().activeSelf() ? 1 : 0;
+    return n;
 }

@@ -175,15 +175,28 @@ private:
     eng::ListenerId m_listener = 0;
 };
 
-// Page dots (the skin shop's pages): one dot per page, the current one filled.
-class PagePointManager : public eng::Component {
+// One page dot: its inner mark grows when the dot is the current page.
+class PagePoint : public eng::Component {
 public:
-    std::vector<eng::Object*> m_points;  // each dot's first child is its inner mark
-    void SetPageCount(int n);
-    void SetPageIndex(int i);
-    int pageCount() const { return m_count; }
+    eng::RectTransform* m_rectTransform = nullptr;
+    eng::RectTransform* m_inner = nullptr;
+    eng::Tween m_tweener;
+
+    bool IsCurrent() const { return m_isCurrent; }
+    void SetIsCurrent(bool v);
+    void OnDisable() override;
+    void OnDestroy() override { m_tweener.Kill(); }
 
 private:
-    eng::Object* MakePoint();
-    int m_count = 0;
+    bool m_isCurrent = false;
+};
+
+// Page dots (the skin shop's pages): made on demand, never destroyed, hidden past the page count.
+class PagePointManager : public eng::Component {
+public:
+    std::vector<PagePoint*> m_points;
+
+    void SetPageCount(int count);
+    void SetPageIndex(int index);
+    int shownCount() const;
 };

@@ -135,10 +135,10 @@ TEST_F(Settings, TheFlagButtonShowsTheChosenFlagOrTheDefault) {
         EXPECT_EQ(popup->m_flagImage->object().activeSelf(), !c.defaultFlag) << c.index;
     }
     EXPECT_TRUE(log.Contains("is not in the nation list"));
-    // No flag choice registered yet: a notice instead of nothing.
+    // The flag button leads to the flag choice.
     Open();
     popup->m_flagChoiceBtn->InvokeOnClick();
-    EXPECT_EQ(ui->activePopup(), ui->FindPopupByClassName("InformationPopup"));
+    EXPECT_EQ(ui->activePopup(), ui->FindPopupByClassName("SelectFlagPopup"));
 }
 
 // ---- Rating ----------------------------------------------------------------------------------------

@@ -72,14 +72,14 @@ TEST_F(Widgets, PageDotsGrowToTheCountAndMarkTheCurrentPage) {
     dots->SetPageIndex(2);
     Seconds(0.6f);
     for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(dots->m_points[static_cast<std::size_t>(i)]->transform().GetChild(0)->object().transform().localScale().x,
+        EXPECT_FLOAT_EQ(dots->m_points[static_cast<std::size_t>(i)]->m_inner->transform().localScale().x,
                         i == 2 ? 1.f : 0.f)
             << i;
     dots->SetPageCount(2);
     EXPECT_EQ(dots->m_points.size(), 4u) << "dots are kept, the extra ones hidden";
-    EXPECT_FALSE(dots->m_points[2]->activeSelf());
+    EXPECT_FALSE(dots->m_points[2]->object().activeSelf());
     dots->SetPageIndex(0);
-    EXPECT_FLOAT_EQ(dots->m_points[2]->transform().GetChild(0)->object().transform().localScale().x, 0.f)
+    EXPECT_FLOAT_EQ(dots->m_points[2]->m_inner->transform().localScale().x, 0.f)
         << "a hidden dot jumps to its end scale";
 }
 
