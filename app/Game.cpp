@@ -139,9 +139,14 @@ int RunGame(const GameOptions& opt) {
         eng::Scenes::Load(0);
     }
 
+    // An off-screen shot without a frame count stops at the first frame that shows what was asked
+    // for: the track (or sandbox) scene drawn once, or the main scene ready.
+    const bool shotWhenReady = opt.render == RenderMode::Headless && !opt.screenshot.empty() && opt.frames <= 0;
+    const int shownScene = opt.sandbox ? kSandboxSceneIndex : !opt.trackView.empty() ? kTrackViewSceneIndex : -1;
     int frames = 0;
     auto last = Clock::now();
     while (!engine.quitRequested()) {
+        const bool sceneWasActive = shownScene >= 0 && eng::Scenes::ActiveIndex() == shownScene;
         eng::PlatformEvents ev;
         display->PumpEvents(ev);
         if (ev.quit) break;
@@ -159,6 +164,7 @@ int RunGame(const GameOptions& opt) {
         ++frames;
         if (opt.frames > 0 && frames >= opt.frames) break;
         if (opt.quitOnReady && ready) break;
+        if (shotWhenReady && (shownScene >= 0 ? sceneWasActive : ready)) break;
         // A window without vertical sync would spin: hold the target frame rate.
         if (opt.render == RenderMode::Window && !opt.fixedDt) {
             const double target = 1.0 / std::max(1, eng::Time::TargetFrameRate());

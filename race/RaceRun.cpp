@@ -22,6 +22,7 @@
 #include "race/Level.h"
 #include "race/car/CarController.h"
 #include "race/car/FlipModule.h"
+#include "track/terrain/EnviroSpawner.h"
 
 namespace {
 
@@ -181,9 +182,16 @@ private:
             r.hasGap = true;
             r.gap = static_cast<double>(player->position().x - best);
         }
+        if (player) {
+            r.x = static_cast<double>(player->position().x);
+            r.share = static_cast<double>(Level::Progress(player->position().x, level->baseXPos(), level->finishX()));
+            if (const EnviroSpawner* sp = level->track().spawner)
+                if (const auto* span = sp->PatternNear(player->position().x)) r.pattern = span->name;
+        }
         if (won) r.cause = "finish";
         else if (m_timedOut) r.cause = "timeout";
         else if (level && level->lostToOpponent()) r.cause = "opponent";
+        else if (player && player->stalled()) r.cause = "stalled";
         else r.cause = "stuck";
     }
 
@@ -231,7 +239,10 @@ std::string RaceReportJson(const std::vector<RaceRecord>& records) {
                          {"seconds", std::round(r.seconds * 10.0) / 10.0},
                          {"coins", r.coins},
                          {"flips", r.flips},
-                         {"cause", r.cause}});
+                         {"cause", r.cause},
+                         {"x", std::round(r.x * 10.0) / 10.0},
+                         {"at", std::round(r.share * 1000.0) / 1000.0}});
+        if (!r.pattern.empty()) races.back()["pattern"] = r.pattern;
         if (r.hasGap) races.back()["gap"] = std::round(r.gap * 10.0) / 10.0;
     }
     return nlohmann::json{{"races", races}}.dump(2) + "\n";

@@ -124,6 +124,13 @@ void EnviroSpawner::CreateEnviro3D() {
     OnEnviroReady.Raise();
 }
 
+const EnviroSpawner::PatternSpan* EnviroSpawner::PatternNear(float x, float slack) const {
+    const PatternSpan* best = nullptr;
+    for (const PatternSpan& s : m_patternSpans)
+        if (s.x0 <= x && x <= s.x1 + slack) best = &s;
+    return best;
+}
+
 int EnviroSpawner::generatedPieceCount() const { return std::max(0, transform().childCount() - 3); }
 
 void EnviroSpawner::GenerateRandom(ITrackLevel* level, bool inEditor) {
@@ -154,6 +161,7 @@ void EnviroSpawner::GenerateRandom(ITrackLevel* level, bool inEditor) {
     const float D = inEditor ? step : config().randomGenerator.maxDiffBetweenPoints / static_cast<float>(P);
     const float lo = -D / 2.f, hi = D;
     m_usedPatterns.clear();
+    m_patternSpans.clear();
 
     const GameAssets* assets = catalog();
     const std::string checkpointTemplate = assets ? assets->templates.checkpoint : "Checkpoint";
@@ -217,6 +225,7 @@ float EnviroSpawner::PlacePattern(float t, float& base, float& lastDiamond, bool
     }
     if (!chosen) return t;
     m_usedPatterns.push_back(chosen);
+    m_patternSpans.push_back({chosen->name, t * X + m_xOffset, (t + chosen->curve.lastTime() / X) * X + m_xOffset});
     SpawnContext ctx;
     ctx.origin = {t * X + m_xOffset, base * Y + m_yOffset};
     ctx.parent = &transform();
