@@ -186,7 +186,10 @@ private:
             r.x = static_cast<double>(player->position().x);
             r.share = static_cast<double>(Level::Progress(player->position().x, level->baseXPos(), level->finishX()));
             if (const EnviroSpawner* sp = level->track().spawner)
-                if (const auto* span = sp->PatternNear(player->position().x)) r.pattern = span->name;
+                if (const auto* span = sp->PatternNear(player->position().x)) {
+                    r.pattern = span->name;
+                    r.intoPattern = static_cast<double>(player->position().x - span->x0);
+                }
         }
         if (won) r.cause = "finish";
         else if (m_timedOut) r.cause = "timeout";
@@ -242,7 +245,10 @@ std::string RaceReportJson(const std::vector<RaceRecord>& records) {
                          {"cause", r.cause},
                          {"x", std::round(r.x * 10.0) / 10.0},
                          {"at", std::round(r.share * 1000.0) / 1000.0}});
-        if (!r.pattern.empty()) races.back()["pattern"] = r.pattern;
+        if (!r.pattern.empty()) {
+            races.back()["pattern"] = r.pattern;
+            races.back()["intoPattern"] = std::round(r.intoPattern * 10.0) / 10.0;
+        }
         if (r.hasGap) races.back()["gap"] = std::round(r.gap * 10.0) / 10.0;
     }
     return nlohmann::json{{"races", races}}.dump(2) + "\n";

@@ -37,6 +37,7 @@ struct RaceRecord {
     double x = 0.0;        // the player's car x at the end
     double share = 0.0;    // the same as a share of the track, 0 (start) .. 1 (finish)
     std::string pattern;   // the obstacle pattern the car ended in (or just past); empty: none
+    double intoPattern = 0.0;  // x from that pattern's start
     // Player x minus the leading opponent's x at the end (positive: the player led); no opponents: unset.
     bool hasGap = false;
     double gap = 0.0;

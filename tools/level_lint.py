@@ -85,7 +85,7 @@ def lint_jobs(args, assets):
 def describe(race):
     where = "x %.1f (%.2f)" % (race.get("x", 0.0), race.get("at", 0.0))
     if race.get("pattern"):
-        where += " in " + race["pattern"]
+        where += " in %s +%.1f" % (race["pattern"], race.get("intoPattern", 0.0))
     return "%s at %s after %.1fs" % (race.get("cause", "?"), where, race.get("seconds", 0.0))
 
 

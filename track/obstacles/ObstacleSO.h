@@ -106,3 +106,6 @@ std::vector<eng::Object*> SpawnPatternPieces(const ObstacleSO& pattern, const Sp
 // template that is not one of them is looked up among the object templates (eng::Templates).
 const std::vector<std::string>& BuiltInPieceNames();
 bool IsBuiltInPiece(std::string_view name);
+
+// Height of the falling-logs ledge's underside above the road under it: clear of any car.
+inline constexpr float kFallingLogsClearance = 4.6f;
