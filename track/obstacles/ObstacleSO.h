@@ -73,6 +73,10 @@ struct ObstacleSO {
     // The pattern's ground in world units: time = distance along x from the start, value = height
     // above the start. First key at (0, 0); the last key is the end point.
     eng::KeyedCurve curve;
+    // On a generated track: ground this many units long, level with the pattern's ends, is laid
+    // before and after it. Patterns whose loose pieces roll (a boulder) or whose pools spill on a
+    // slope trap a car on a climb or a bend; the generator never places them on one.
+    float flatRun = 0.f;
 
     float length() const { return curve.lastTime(); }
     float climb() const { return curve.empty() ? 0.f : curve[curve.length() - 1].value; }

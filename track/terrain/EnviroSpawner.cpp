@@ -184,9 +184,13 @@ void EnviroSpawner::GenerateRandom(ITrackLevel* level, bool inEditor) {
                 checkpointDone = true;
                 prev = t + 0.03f;
             } else if (nextObstacle < t && t < 0.9f) {
+                // The pattern starts level with the ground before it, not with the trend line a
+                // slope below or above: no step or steep bend into it.
+                base = last;
                 const float end = PlacePattern(t, base, lastDiamond, inEditor);
                 nextObstacle = end + 0.05f;
                 prev = end;
+                last = base;
             } else {
                 base += step;
                 const float r = rng.Range(lo, hi);
@@ -224,6 +228,13 @@ float EnviroSpawner::PlacePattern(float t, float& base, float& lastDiamond, bool
         if (static_cast<int>(m_usedPatterns.size()) >= count) { chosen = p; break; }
     }
     if (!chosen) return t;
+    // Room for the flat runs too, or the pattern is refused here.
+    const float run = chosen->flatRun / X;
+    if (run > 0.f && chosen->curve.lastTime() / X + 2.f * run > room) return t;
+    if (run > 0.f) {
+        m_curve.AddKey(t, base);
+        t += run;
+    }
     m_usedPatterns.push_back(chosen);
     m_patternSpans.push_back({chosen->name, t * X + m_xOffset, (t + chosen->curve.lastTime() / X) * X + m_xOffset});
     SpawnContext ctx;
@@ -237,6 +248,10 @@ float EnviroSpawner::PlacePattern(float t, float& base, float& lastDiamond, bool
     for (const eng::Keyframe& k : chosen->curve.keys()) m_curve.AddKey(t + k.time / X, base + k.value / Y);
     const eng::Keyframe& end = chosen->curve[chosen->curve.length() - 1];
     base += end.value / Y;
+    if (run > 0.f) {
+        m_curve.AddKey(t + end.time / X + run, base);
+        return t + end.time / X + run;
+    }
     return t + end.time / X;
 }
 
