@@ -186,11 +186,13 @@ void EnviroSpawner::GenerateRandom(ITrackLevel* level, bool inEditor) {
             } else if (nextObstacle < t && t < 0.9f) {
                 // The pattern starts level with the ground before it, not with the trend line a
                 // slope below or above: no step or steep bend into it.
+                const float trend = base;
                 base = last;
                 const float end = PlacePattern(t, base, lastDiamond, inEditor);
+                if (end == t) base = trend;  // nothing placed
+                else last = base;
                 nextObstacle = end + 0.05f;
                 prev = end;
-                last = base;
             } else {
                 base += step;
                 const float r = rng.Range(lo, hi);
