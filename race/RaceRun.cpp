@@ -255,7 +255,9 @@ std::string RaceReportJson(const std::vector<RaceRecord>& records) {
 }
 
 bool AutoplayHold(float angle, float angularVelocity, bool grounded) {
-    if (grounded) return angle < 70.f;  // a wheelie steeper than this tips the car over backwards
+    // On the ground: a wheelie steeper than 70 degrees tips the car over backwards, so let go; lying
+    // on its back, hold: that rocks it back onto its wheels before the stuck rule ends the race.
+    if (grounded) return angle < 70.f || std::abs(angle) > 110.f;
     // In the air the held touch turns the car nose up (counter-clockwise). It rights a nose-down car
     // and finishes a backflip that is already past upside down; it must not push a rising nose over.
     if (angle <= -10.f) return true;

@@ -18,6 +18,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -42,12 +43,33 @@ def level_files(assets, key):
     return catalog[key]
 
 
+def game_command(args, extra, seed, races, assets, scratch):
+    return [args.bin, "--fixed-dt", "--autoplay", "--races", str(races), "--seed", str(seed),
+            "--data-dir", os.path.join(scratch, "save"), "--assets-dir", assets] + extra
+
+
+def shoot(args, extra, seed, race, assets, name):
+    """A picture of the car half a second before race `race` of this game ended."""
+    with tempfile.TemporaryDirectory(prefix="lint-") as scratch:
+        cmd = game_command(args, extra, seed, race, assets, scratch)
+        done = subprocess.run(cmd + ["--no-render"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=args.timeout)
+        m = re.search(r"Quit after (\d+) frames", done.stdout.decode(errors="replace"))
+        if not m:
+            return None
+    with tempfile.TemporaryDirectory(prefix="lint-") as scratch:
+        path = os.path.join(args.shots, name + ".png")
+        cmd = game_command(args, extra, seed, race, assets, scratch)
+        subprocess.run(cmd + ["--headless", "--frames", str(max(1, int(m.group(1)) - 30)), "--screenshot", path],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=args.timeout)
+        return path if os.path.exists(path) else None
+
+
 def run_game(args, extra, seed, races, assets):
     """Runs one autoplayed game; returns its race records (an empty list when it broke)."""
     with tempfile.TemporaryDirectory(prefix="lint-") as scratch:
         report = os.path.join(scratch, "races.json")
-        cmd = [args.bin, "--no-render", "--fixed-dt", "--autoplay", "--races", str(races), "--seed", str(seed),
-               "--report", report, "--data-dir", os.path.join(scratch, "save"), "--assets-dir", assets] + extra
+        cmd = game_command(args, extra, seed, races, assets, scratch) + ["--no-render", "--report", report]
         try:
             done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=args.timeout)
         except subprocess.TimeoutExpired:
@@ -92,6 +114,8 @@ def describe(race):
 def lint(args, assets):
     jobs = lint_jobs(args, assets)
     failures, played, broken = [], 0, 0
+    extras = {(label, seed): extra for label, extra, seed, _ in jobs}
+    shots = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(run_game, args, extra, seed, races, assets): (label, seed) for label, extra, seed, races in jobs}
         results = []
@@ -99,6 +123,11 @@ def lint(args, assets):
             label, seed = futures[fut]
             races, error = fut.result()
             results.append((label, seed, races, error))
+            if args.shots and races:
+                for race in races:
+                    if race["result"] != "won":
+                        name = "%s_seed%d_race%d" % (label.replace(" ", "_"), seed, race["race"])
+                        shots.append(pool.submit(shoot, args, extras[(label, seed)], seed, race["race"], assets, name))
     for label, seed, races, error in sorted(results, key=lambda r: (r[0], r[1])):
         if error:
             broken += 1
@@ -112,6 +141,9 @@ def lint(args, assets):
                                 "%s: %s" % (tag, describe(race)))
     for line in failures:
         print(line)
+    for fut in shots:
+        if fut.result():
+            print("picture: " + fut.result())
     print("level lint: %d races, %d failed%s" % (played, len(failures) - broken,
                                                    ", %d games broke" % broken if broken else ""))
     return 1 if failures else 0
@@ -164,6 +196,7 @@ def main():
     p.add_argument("--quick", action="store_true", help="the short form: 2 seeds, 3 generated levels per seed")
     p.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
     p.add_argument("--timeout", type=int, default=300, help="wall-clock seconds allowed per game")
+    p.add_argument("--shots", help="write a picture of every failure into this folder")
     p.add_argument("--campaign", choices=["short", "long", "random"], help="play races back to back instead")
     p.add_argument("--races", type=int, default=14, help="with --campaign: races per seed")
     p.add_argument("--solo", action="store_true", help="with --campaign: no opponents")
@@ -176,6 +209,8 @@ def main():
         print("level lint: no game binary at %s (build first)" % args.bin)
         return 2
     assets = os.path.abspath(args.assets_dir)
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
     return campaign(args, assets) if args.campaign else lint(args, assets)
 
 
