@@ -28,6 +28,7 @@
 #include "race/car/CarController.h"
 #include "race/car/CarFactory.h"
 #include "race/car/CarLayers.h"
+#include "track/obstacles/ObstacleSO.h"
 #include "race/opponents/FakeId.h"
 #include "race/opponents/OpponentSpawner.h"
 #include "track/parallax/Background.h"
@@ -98,6 +99,8 @@ void Level::Awake() {
     eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, car_layers::kOpponentCar);
     eng::Physics2D::IgnoreLayerCollision(car_layers::kOpponentCar, car_layers::kOpponentCar);
     eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, kOpponentOnlyLayer);
+    eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, kLayerPiecesOnly);
+    eng::Physics2D::IgnoreLayerCollision(car_layers::kOpponentCar, kLayerPiecesOnly);
     m_enviroReadyListener = EnviroSpawner::OnEnviroReady.Add([this] { OnEnviroReady(); });
     m_checkpointListener = Checkpoint::OnCheckpointTrigger.Add([this](Checkpoint* c) { OnCheckpoint(c); });
     m_captionListener = Checkpoint::OnCheckpointShowTxt.Add([this] { ShowCheckpointCaption(); });

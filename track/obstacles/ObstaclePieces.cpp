@@ -307,6 +307,7 @@ void BuildFloatingRocks(eng::Object& o) {
     LooseRock(*single, {2.8f, 0.5f, -0.2f}, 0.6f, 0.45f, d);
     LooseRock(*multi, {4.2f, 0.5f, 0.2f}, 0.7f, 0.5f, d);
     group->Init();
+    for (FloatingObject* f : o.GetComponentsInChildren<FloatingObject>(true)) f->m_strayLayer = kLayerPiecesOnly;
     auto* look = o.AddComponent<PhysicsRocksEnviroElement>();
     for (auto* r : o.GetComponentsInChildren<eng::MeshRenderer>()) look->m_rendererArray.push_back(r);
 }
@@ -324,7 +325,7 @@ void BuildFallingLogs(eng::Object& o) {
     // the released logs roll off the front edge and drop onto the road.
     constexpr float kLift = kFallingLogsClearance + 0.35f;
     eng::Object* ledge = Child(o, "Ledge", {5.5f, kLift, 0.f});
-    ledge->SetLayer(kLayerObstacles);
+    ledge->SetLayer(kLayerPiecesOnly);
     auto ledgeOutline = std::vector<glm::vec2>{{-1.6f, -0.35f}, {1.8f, -0.35f}, {1.6f, -0.15f}, {-1.4f, 0.3f}};
     ledge->AddComponent<eng::PolygonCollider2D>()->SetPoints(ledgeOutline);
     auto* lr = AddPrism(*ledge, ledgeOutline, kHalfDepth, 0.1f, kWhite, {0.9f, 0.9f, 0.9f, 1.f}, 0.12f,

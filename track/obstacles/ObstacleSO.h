@@ -113,3 +113,8 @@ bool IsBuiltInPiece(std::string_view name);
 
 // Height of the falling-logs ledge's underside above the road under it: clear of any car.
 inline constexpr float kFallingLogsClearance = 4.6f;
+
+// Pieces only the other pieces meet: the cars' layers ignore this one. Loose floating rocks pushed
+// out of their water move here (the ground still holds them), and the falling-logs ledge lives here
+// (it holds its logs, but a car thrown up off a crest never lands on it).
+inline constexpr int kLayerPiecesOnly = 16;
