@@ -391,6 +391,14 @@ void ApplyPiece(eng::Object& o, const PatternPiece& piece) {
 
 }  // namespace
 
+void StrayPiece::FixedUpdate() {
+    if (m_strayed) return;
+    const float x = transform().position().x;
+    if (x >= m_minX - kSlack && x <= m_maxX + kSlack) return;
+    m_strayed = true;
+    object().SetLayer(kLayerPiecesOnly);
+}
+
 const std::vector<std::string>& BuiltInPieceNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
@@ -437,6 +445,12 @@ std::vector<eng::Object*> SpawnPatternPieces(const ObstacleSO& pattern, const Sp
             continue;
         }
         ApplyPiece(*o, piece);
+        if (auto* rb = o->GetComponent<eng::Rigidbody2D>();
+            rb && rb->bodyType() == eng::RigidbodyType2D::Dynamic && o->layer() == kLayerProps) {
+            auto* stray = o->AddComponent<StrayPiece>();
+            stray->m_minX = ctx.origin.x;
+            stray->m_maxX = ctx.origin.x + pattern.length();
+        }
         out.push_back(o);
     }
     if (ctx.enviro) {

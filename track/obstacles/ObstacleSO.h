@@ -34,6 +34,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <engine/Component.h>
 #include <engine/math/KeyedCurve.h>
 #include <engine/physics/Rigidbody2D.h>
 
@@ -118,3 +119,17 @@ inline constexpr float kFallingLogsClearance = 4.6f;
 // out of their water move here (the ground still holds them), and the falling-logs ledge lives here
 // (it holds its logs, but a car thrown up off a crest never lands on it).
 inline constexpr int kLayerPiecesOnly = 16;
+
+// A loose piece (log, plank, boulder) of a pattern: once shoved more than kSlack units beyond either
+// end of its pattern it moves to kLayerPiecesOnly. Pushed up the road ahead of a car, a log rolls back
+// down the next climb under the wheels and flips the car; out of its pattern it is scenery.
+class StrayPiece : public eng::Component {
+public:
+    static constexpr float kSlack = 6.f;
+    float m_minX = 0.f, m_maxX = 0.f;  // the pattern's ends, world x
+    bool strayed() const { return m_strayed; }
+    void FixedUpdate() override;
+
+private:
+    bool m_strayed = false;
+};
