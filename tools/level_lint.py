@@ -160,7 +160,7 @@ def campaign(args, assets):
     seeds = parse_seeds(args.seeds)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         runs = list(pool.map(lambda s: (s,) + run_game(args, extra, s, args.races, assets), seeds))
-    causes, blocks, played, won = {}, {}, 0, 0
+    causes, blocks, played, won, gaps = {}, {}, 0, 0, []
     first_lost = []
     for seed, races, error in runs:
         if error:
@@ -170,6 +170,8 @@ def campaign(args, assets):
             played += 1
             won += race["result"] == "won"
             causes[race["cause"]] = causes.get(race["cause"], 0) + 1
+            if "gap" in race:
+                gaps.append(race["gap"])
             block = (race["race"] - 1) // 6
             w, n = blocks.get(block, (0, 0))
             blocks[block] = (w + (race["result"] == "won"), n + 1)
@@ -182,6 +184,9 @@ def campaign(args, assets):
     print("causes: " + ", ".join("%s %d" % kv for kv in sorted(causes.items())))
     print("per block of six: " + ", ".join("%d/%d" % blocks[b] for b in sorted(blocks)))
     print("race 1 lost on seeds: %s" % (" ".join(map(str, first_lost)) or "none"))
+    if gaps:
+        gaps.sort()
+        print("median lead at the end: %.0f units" % gaps[len(gaps) // 2])
     return 1 if causes.get("timeout") else 0
 
 
