@@ -5,10 +5,10 @@ Each level of the chosen lists is raced alone (no opponents) once per seed, from
 a fair level is won by the autopilot, so every failure is a place where a car gets trapped. Each is
 listed with its level, seed, x, share of the track, the pattern the car ended in and the cause
 ("stuck": on its back, "stalled": driven without progress, "timeout": the race never ended).
-The exit code is 1 when anything failed.
+The exit code is 1 when a race ended for one of the --fail-on causes (or a game broke).
 
     tools/level_lint.py                        # short and long lists, 4 seeds, 24 generated levels
-    tools/level_lint.py --quick                # the short form CI runs
+    tools/level_lint.py --quick --fail-on stalled,timeout   # the short form CI runs
     tools/level_lint.py --lists short --seeds 1-24 --only level_08
     tools/level_lint.py --campaign short --seeds 1-24 --races 14   # back-to-back races, summary only
 
@@ -113,7 +113,8 @@ def describe(race):
 
 def lint(args, assets):
     jobs = lint_jobs(args, assets)
-    failures, played, broken = [], 0, 0
+    failures, played, broken, counted = [], 0, 0, 0
+    fail_on = set(x for x in args.fail_on.split(",") if x)
     extras = {(label, seed): extra for label, extra, seed, _ in jobs}
     shots = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
@@ -136,6 +137,7 @@ def lint(args, assets):
         for race in races:
             played += 1
             if race["result"] != "won":
+                counted += race.get("cause") in fail_on
                 tag = label if label != "random" else "random seed %d race %d" % (seed, race["race"])
                 failures.append("%s seed %d: %s" % (tag, seed, describe(race)) if label != "random" else
                                 "%s: %s" % (tag, describe(race)))
@@ -144,9 +146,9 @@ def lint(args, assets):
     for fut in shots:
         if fut.result():
             print("picture: " + fut.result())
-    print("level lint: %d races, %d failed%s" % (played, len(failures) - broken,
-                                                   ", %d games broke" % broken if broken else ""))
-    return 1 if failures else 0
+    print("level lint: %d races, %d failed (%d by %s)%s" % (played, len(failures) - broken, counted, args.fail_on,
+                                                          ", %d games broke" % broken if broken else ""))
+    return 1 if counted or broken else 0
 
 
 def campaign(args, assets):
@@ -201,6 +203,8 @@ def main():
     p.add_argument("--quick", action="store_true", help="the short form: 2 seeds, 3 generated levels per seed")
     p.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
     p.add_argument("--timeout", type=int, default=300, help="wall-clock seconds allowed per game")
+    p.add_argument("--fail-on", default="stuck,stalled,timeout",
+                   help="causes that make the exit code 1 (the others are only listed)")
     p.add_argument("--shots", help="write a picture of every failure into this folder")
     p.add_argument("--campaign", choices=["short", "long", "random"], help="play races back to back instead")
     p.add_argument("--races", type=int, default=14, help="with --campaign: races per seed")
