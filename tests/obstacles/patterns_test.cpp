@@ -211,6 +211,8 @@ TEST(PatternValidation, ErrorsNameFileAndField) {
         {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Bridge", "position": [1, 0], "bridgeLength": -2}]})", "objectsDatas[0].bridgeLength"},
         {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1, 0]}, {"template": "Rock", "position": [1, 0], "colour": 1}]})", "objectsDatas[1].colour"},
         {R"({"curve": [[0, 0], [5, 0]], "extra": 1})", "extra"},
+        {R"({"curve": [[0, 0], [5, 0]], "flatRun": -1})", "flatRun"},
+        {R"({"curve": [[0, 0], [5, 0]], "flatRun": "long"})", "flatRun"},
     };
     for (const auto& c : cases) {
         ObstacleSO so;

@@ -326,7 +326,8 @@ void BuildFallingLogs(eng::Object& o) {
     constexpr float kLift = kFallingLogsClearance + 0.35f;
     eng::Object* ledge = Child(o, "Ledge", {5.5f, kLift, 0.f});
     ledge->SetLayer(kLayerPiecesOnly);
-    auto ledgeOutline = std::vector<glm::vec2>{{-1.6f, -0.35f}, {1.8f, -0.35f}, {1.6f, -0.15f}, {-1.4f, 0.3f}};
+    // The top leans 28 degrees: an eight-sided log only rolls down a slope steeper than 22.5.
+    auto ledgeOutline = std::vector<glm::vec2>{{-1.6f, -0.35f}, {1.8f, -0.35f}, {1.7f, -0.2f}, {-1.4f, 1.25f}};
     ledge->AddComponent<eng::PolygonCollider2D>()->SetPoints(ledgeOutline);
     auto* lr = AddPrism(*ledge, ledgeOutline, kHalfDepth, 0.1f, kWhite, {0.9f, 0.9f, 0.9f, 1.f}, 0.12f,
                         lowpoly::MakeMaterial(kDefaultRock));
@@ -339,7 +340,7 @@ void BuildFallingLogs(eng::Object& o) {
                                         {1.2f, top + 0.7f}, {-1.3f, top + 0.6f}, {-2.4f, top - 0.4f}};
     ledgeLook->m_meshRendererList.push_back(AddPrism(*cliff, cliffOutline, 1.4f, 0.4f, kWhite, {0.9f, 0.9f, 0.9f, 1.f},
                                                      0.16f, lowpoly::MakeMaterial(kDefaultRock)));
-    const glm::vec3 spots[] = {{4.7f, kLift + 0.62f, 0.f}, {5.6f, kLift + 0.5f, 0.f}, {5.15f, kLift + 1.35f, 0.f}};
+    const glm::vec3 spots[] = {{4.6f, kLift + 1.46f, 0.f}, {5.55f, kLift + 0.95f, 0.f}, {5.0f, kLift + 1.98f, 0.f}};
     for (const glm::vec3& s : spots) {
         eng::Object* log = Child(o, "Log", s);
         BuildLog(*log, 0.42f, kHalfDepth * 0.95f, true);
