@@ -23,6 +23,7 @@
 #include "core/config/GameConfig.h"
 #include "core/sound/SoundManager.h"
 #include "race/GameManager.h"
+#include "race/camera/CameraResizer.h"
 #include "race/camera/EndOfRaceCamera.h"
 #include "race/camera/Podium.h"
 #include "race/car/CarController.h"
@@ -44,7 +45,18 @@ constexpr int kEnviroCount = 7;
 constexpr int kOpponentOnlyLayer = 15;  // helper colliders (ramps, walls) only the opponents use
 constexpr int kRaceCameraPriority = 10;
 // The race's side view: behind, above and in front of the car, looking slightly ahead of it.
-constexpr glm::vec3 kCameraOffset{-12.37f, 4.37f, -15.52f};
+constexpr glm::vec3 kCameraOffset{-12.37f, 4.37f, -15.52f};  // when the configuration's is unusable
+
+// The race camera's offset from the car, from the configuration. It must look at the track from the
+// camera's side (negative z); anything else keeps the default and says so.
+glm::vec3 RaceCameraOffset() {
+    const glm::vec3 o = TrackConfig().game.cameraOffset;
+    if (std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z) && o.z < 0.f) return o;
+    static bool warned = false;
+    if (!warned) eng::LogWarning("Level: cameraOffset must be finite with z < 0; the default offset is used");
+    warned = true;
+    return kCameraOffset;
+}
 
 // Keeps the race camera's target on the car, smoothing the vertical bounce and leading a little with
 // speed so more of the way ahead shows.
@@ -199,10 +211,10 @@ void Level::BuildBackground() {
     BackgroundFrame frame;
     frame.trackLength = sp.m_xScale;
     frame.groundY = sp.m_yOffset;
-    frame.cameraDistance = -kCameraOffset.z;
+    frame.cameraDistance = -RaceCameraOffset().z;
     eng::Object* bg = ::BuildBackground(assets->GetEnviro(m_enviroType).backgroundGO, *brain, frame);
     for (auto* pe : bg->GetComponentsInChildren<ParallaxElement>()) {
-        if (m_levelType == LevelType::Tournament) pe->m_speedParallax = 0.7f;
+        if (m_levelType == LevelType::Tournament) pe->MultiplySpeed(0.7f);
         pe->SetupParallax();
     }
 }
@@ -215,12 +227,23 @@ void Level::CreateRaceCamera() {
     auto* vcam = camObj->AddComponent<eng::VirtualCamera>();
     vcam->SetFollow(&target->transform());
     vcam->SetLookAt(&target->transform());
-    vcam->followOffset = kCameraOffset;
+    vcam->followOffset = RaceCameraOffset();
     vcam->fieldOfView = 40.f;
+    ConfigureRaceCameraResizer(*camObj->AddComponent<CameraResizer>());
     vcam->SetPriority(kRaceCameraPriority);
     m_gameCamera = vcam;
     static_assert(EndOfRaceCamera::kPriority > 0 && EndOfRaceCamera::kPriority < kRaceCameraPriority);
     m_endCamera = EndOfRaceCamera::Create(&transform(), vcam, &target->transform());
+}
+
+void Level::ConfigureRaceCameraResizer(CameraResizer& r) {
+    // Framed for 16:9. A narrower screen (4:3) widens the view so as much track ahead stays in sight;
+    // a wider one (19.5:9) keeps the view and simply shows more of the track.
+    r.targetAspect = {16.f, 9.f};
+    r.targetView = 40.f;
+    r.widerMode = ResizeMode::None;
+    r.narrowerMode = ResizeMode::Zoom;
+    r.MarkDirty();
 }
 
 float Level::finishX() const {

@@ -21,6 +21,7 @@
 
 class CarController;
 class Checkpoint;
+class CameraResizer;
 class EndOfRaceCamera;
 class Podium;
 class ContentOps;
@@ -87,6 +88,8 @@ public:
     static EnviroType ChooseEnviro(int totalLevelDoneCount);
     // Share of the way from the start x to the finish x, clamped to [0, 1].
     static float Progress(float x, float baseX, float finishX);
+    // How the race camera keeps its framing on every screen shape.
+    static void ConfigureRaceCameraResizer(CameraResizer& resizer);
     // Stable re-sort by x, rearmost first (equal x keep their order). Returns false, leaving `cars`
     // alone, when the order did not change.
     template <class C, class XOf>
