@@ -23,6 +23,7 @@
 #include "core/config/GameConfig.h"
 #include "core/sound/SoundManager.h"
 #include "race/GameManager.h"
+#include "race/ContactEffects.h"
 #include "race/camera/CameraResizer.h"
 #include "race/camera/EndOfRaceCamera.h"
 #include "race/camera/Podium.h"
@@ -288,6 +289,18 @@ void Level::OnEnviroReady() {
             podium = Podium::Create(&transform(), m_track.finish->transform().position() + glm::vec3(25.f, 1.5f, 2.5f));
     }
     if (CarController* car = vehicle.get()) m_baseXPos = car->position().x;
+    if (const GameAssets* assets = TrackAssets(); assets && !assets->listEnviroRealist.empty() && m_track.root)
+        contact_effects::AttachToPieces(*m_track.root, assets->GetEnviro(m_enviroType).psDust);
+    for (CarController* c : cars) FitCarEffects(*c);
+    m_carsFitted = true;
+}
+
+void Level::FitCarEffects(CarController& car) {
+    // The wheel dust takes the environment's look; the body sounds a crash on the ground.
+    if (const GameAssets* assets = TrackAssets(); assets && !assets->listEnviroRealist.empty())
+        car.SetEnviroDust(assets->GetEnviro(m_enviroType).psDust);
+    const eng::Object* ground = m_track.spawner ? m_track.spawner->m_enviroGO.get() : nullptr;
+    contact_effects::AttachToCar(car, ground ? ground->tag() : std::string());
 }
 
 CarController* Level::SpawnVehicle(glm::vec2 at) {
@@ -302,6 +315,7 @@ CarController* Level::SpawnVehicle(glm::vec2 at) {
     if (!car) return nullptr;
     vehicle = car;
     cars.insert(cars.begin(), car);
+    if (m_carsFitted) FitCarEffects(*car);  // a respawn at a checkpoint
     if (auto* t = m_cameraTarget.get())
         if (auto* follow = t->GetComponent<RaceCameraTarget>()) follow->Follow(car, true);
     if (m_IOActive) {

@@ -122,10 +122,12 @@ private:
     void ChooseEnviroAndAnnounce();
     void BuildBackground();
     void CreateRaceCamera();
+    void FitCarEffects(CarController& car);
     bool InGame() const;
     bool BuildTrackNow(bool generated);
 
     LevelType m_levelType = LevelType::Classic;
+    bool m_carsFitted = false;  // the cars of this level have their dust and crash sound
     EnviroType m_enviroType = EnviroType::Green;
     LevelDatas m_datas;
     bool m_hasDatas = false;

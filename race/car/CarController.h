@@ -119,6 +119,7 @@ public:
     CarBody* carBody() const { return m_carBody; }
     Flag* flag() const { return m_flag; }
     CarDust* dust() const { return m_dust; }
+    eng::PolygonCollider2D* bodyCollider() const { return m_bodyCollider; }
     const std::vector<Trail*>& currentTrails() const { return m_currentTrails; }
     eng::Object* crown() const { return m_crownAnimator; }
     eng::ParticleSystem* smoke() const { return m_smokePS; }
