@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <engine/Files.h>
+#include <engine/render/Material.h>
 #include <engine/Log.h>
 #include <engine/Time.h>
 #include <engine/math/Mathf.h>
@@ -141,6 +142,9 @@ void Level::CreateLabelCanvas() {
 }
 
 void Level::OnDestroy() {
+    // The next race is lit as usual.
+    if (m_lightTurned) eng::Lighting().direction = m_lightBase;
+    m_lightTurned = false;
     EnviroSpawner::OnEnviroReady.Remove(m_enviroReadyListener);
     Checkpoint::OnCheckpointTrigger.Remove(m_checkpointListener);
     Checkpoint::OnCheckpointShowTxt.Remove(m_captionListener);
@@ -437,7 +441,24 @@ void Level::OnLevelWon() {
     if (m_gameManager) m_gameManager->LevelWon();
     if (auto* sp = m_track.spawner) sp->DisableBounds();
     OnEndLevel.Raise();
+    if (m_levelType == LevelType::Tournament) TurnTheLight();
     if (ApplicationManager::isInitialized()) Singleton<SoundManager>::Instance()->PlaySfx("Level Won");
+}
+
+glm::quat Level::WinLightTurn() {
+    return glm::angleAxis(glm::radians(180.f), glm::vec3(0.f, 1.f, 0.f)) *
+           glm::angleAxis(glm::radians(30.f), glm::vec3(1.f, 0.f, 0.f));
+}
+
+void Level::TurnTheLight() {
+    // The podium is lit from the other side: +30 degrees about x and +180 about y over 1 s.
+    if (!m_lightTurned) m_lightBase = eng::Lighting().direction;
+    m_lightTurned = true;
+    const glm::vec3 base = m_lightBase;
+    const glm::quat turn = WinLightTurn();
+    eng::Tweens::Value(0.f, 1.f, 1.f, [base, turn](float t) {
+        eng::Lighting().direction = glm::slerp(glm::quat(1.f, 0.f, 0.f, 0.f), turn, t) * base;
+    }).SetEase(eng::Ease::OutSine).SetLink(this);
 }
 
 void Level::OnLevelFailed(float finishX) {
