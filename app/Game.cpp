@@ -232,11 +232,16 @@ int RunGame(const GameOptions& opt) {
         eng::Scenes::Load(0);
     }
 
+    // An off-screen shot without a frame count stops at the first frame that shows what was asked
+    // for: the track (or sandbox) scene drawn once, or the main scene ready.
+    const bool shotWhenReady = opt.render == RenderMode::Headless && !opt.screenshot.empty() && opt.frames <= 0;
+    const int shownScene = opt.sandbox ? kSandboxSceneIndex : !opt.trackView.empty() ? kTrackViewSceneIndex : -1;
     state->last = Clock::now();
-    auto frame = [state, display] {
+    auto frame = [state, display, shotWhenReady, shownScene] {
         eng::Engine& engine = *state->engine;
         const GameOptions& opt = state->opt;
         if (engine.quitRequested()) return false;
+        const bool sceneWasActive = shownScene >= 0 && eng::Scenes::ActiveIndex() == shownScene;
         if (!state->consentHandled && state->frames % 5 == 0) state->consentHandled = AnswerConsentIfAsked(state->frames);
         if (!state->screenOpened && state->ready) state->screenOpened = OpenScreenWhenBuilt(opt.screen);
         eng::PlatformEvents ev;
@@ -256,6 +261,7 @@ int RunGame(const GameOptions& opt) {
         ++state->frames;
         if (opt.frames > 0 && state->frames >= opt.frames) return false;
         if (opt.quitOnReady && state->ready) return false;
+        if (shotWhenReady && (shownScene >= 0 ? sceneWasActive : state->ready)) return false;
         return true;
     };
     auto finish = [state, display, readyListener] {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <engine/Files.h>
+#include <engine/render/Material.h>
 #include <engine/Log.h>
 #include <engine/Time.h>
 #include <engine/math/Mathf.h>
@@ -23,11 +24,14 @@
 #include "core/config/GameConfig.h"
 #include "core/sound/SoundManager.h"
 #include "race/GameManager.h"
+#include "race/ContactEffects.h"
+#include "race/camera/CameraResizer.h"
 #include "race/camera/EndOfRaceCamera.h"
 #include "race/camera/Podium.h"
 #include "race/car/CarController.h"
 #include "race/car/CarFactory.h"
 #include "race/car/CarLayers.h"
+#include "track/obstacles/ObstacleSO.h"
 #include "race/opponents/FakeId.h"
 #include "race/opponents/OpponentSpawner.h"
 #include "track/parallax/Background.h"
@@ -43,7 +47,18 @@ constexpr int kEnviroCount = 7;
 constexpr int kOpponentOnlyLayer = 15;  // helper colliders (ramps, walls) only the opponents use
 constexpr int kRaceCameraPriority = 10;
 // The race's side view: behind, above and in front of the car, looking slightly ahead of it.
-constexpr glm::vec3 kCameraOffset{-12.37f, 4.37f, -15.52f};
+constexpr glm::vec3 kCameraOffset{-12.37f, 4.37f, -15.52f};  // when the configuration's is unusable
+
+// The race camera's offset from the car, from the configuration. It must look at the track from the
+// camera's side (negative z); anything else keeps the default and says so.
+glm::vec3 RaceCameraOffset() {
+    const glm::vec3 o = TrackConfig().game.cameraOffset;
+    if (std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z) && o.z < 0.f) return o;
+    static bool warned = false;
+    if (!warned) eng::LogWarning("Level: cameraOffset must be finite with z < 0; the default offset is used");
+    warned = true;
+    return kCameraOffset;
+}
 
 // Keeps the race camera's target on the car, smoothing the vertical bounce and leading a little with
 // speed so more of the way ahead shows.
@@ -98,6 +113,8 @@ void Level::Awake() {
     eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, car_layers::kOpponentCar);
     eng::Physics2D::IgnoreLayerCollision(car_layers::kOpponentCar, car_layers::kOpponentCar);
     eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, kOpponentOnlyLayer);
+    eng::Physics2D::IgnoreLayerCollision(car_layers::kPlayerCar, kLayerPiecesOnly);
+    eng::Physics2D::IgnoreLayerCollision(car_layers::kOpponentCar, kLayerPiecesOnly);
     m_enviroReadyListener = EnviroSpawner::OnEnviroReady.Add([this] { OnEnviroReady(); });
     m_checkpointListener = Checkpoint::OnCheckpointTrigger.Add([this](Checkpoint* c) { OnCheckpoint(c); });
     m_captionListener = Checkpoint::OnCheckpointShowTxt.Add([this] { ShowCheckpointCaption(); });
@@ -125,6 +142,9 @@ void Level::CreateLabelCanvas() {
 }
 
 void Level::OnDestroy() {
+    // The next race is lit as usual.
+    if (m_lightTurned) eng::Lighting().direction = m_lightBase;
+    m_lightTurned = false;
     EnviroSpawner::OnEnviroReady.Remove(m_enviroReadyListener);
     Checkpoint::OnCheckpointTrigger.Remove(m_checkpointListener);
     Checkpoint::OnCheckpointShowTxt.Remove(m_captionListener);
@@ -196,10 +216,10 @@ void Level::BuildBackground() {
     BackgroundFrame frame;
     frame.trackLength = sp.m_xScale;
     frame.groundY = sp.m_yOffset;
-    frame.cameraDistance = -kCameraOffset.z;
+    frame.cameraDistance = -RaceCameraOffset().z;
     eng::Object* bg = ::BuildBackground(assets->GetEnviro(m_enviroType).backgroundGO, *brain, frame);
     for (auto* pe : bg->GetComponentsInChildren<ParallaxElement>()) {
-        if (m_levelType == LevelType::Tournament) pe->m_speedParallax = 0.7f;
+        if (m_levelType == LevelType::Tournament) pe->MultiplySpeed(0.7f);
         pe->SetupParallax();
     }
 }
@@ -212,12 +232,23 @@ void Level::CreateRaceCamera() {
     auto* vcam = camObj->AddComponent<eng::VirtualCamera>();
     vcam->SetFollow(&target->transform());
     vcam->SetLookAt(&target->transform());
-    vcam->followOffset = kCameraOffset;
+    vcam->followOffset = RaceCameraOffset();
     vcam->fieldOfView = 40.f;
+    ConfigureRaceCameraResizer(*camObj->AddComponent<CameraResizer>());
     vcam->SetPriority(kRaceCameraPriority);
     m_gameCamera = vcam;
     static_assert(EndOfRaceCamera::kPriority > 0 && EndOfRaceCamera::kPriority < kRaceCameraPriority);
     m_endCamera = EndOfRaceCamera::Create(&transform(), vcam, &target->transform());
+}
+
+void Level::ConfigureRaceCameraResizer(CameraResizer& r) {
+    // Framed for 16:9. A narrower screen (4:3) widens the view so as much track ahead stays in sight;
+    // a wider one (19.5:9) keeps the view and simply shows more of the track.
+    r.targetAspect = {16.f, 9.f};
+    r.targetView = 40.f;
+    r.widerMode = ResizeMode::None;
+    r.narrowerMode = ResizeMode::Zoom;
+    r.MarkDirty();
 }
 
 float Level::finishX() const {
@@ -262,6 +293,18 @@ void Level::OnEnviroReady() {
             podium = Podium::Create(&transform(), m_track.finish->transform().position() + glm::vec3(25.f, 1.5f, 2.5f));
     }
     if (CarController* car = vehicle.get()) m_baseXPos = car->position().x;
+    if (const GameAssets* assets = TrackAssets(); assets && !assets->listEnviroRealist.empty() && m_track.root)
+        contact_effects::AttachToPieces(*m_track.root, assets->GetEnviro(m_enviroType).psDust);
+    for (CarController* c : cars) FitCarEffects(*c);
+    m_carsFitted = true;
+}
+
+void Level::FitCarEffects(CarController& car) {
+    // The wheel dust takes the environment's look; the body sounds a crash on the ground.
+    if (const GameAssets* assets = TrackAssets(); assets && !assets->listEnviroRealist.empty())
+        car.SetEnviroDust(assets->GetEnviro(m_enviroType).psDust);
+    const eng::Object* ground = m_track.spawner ? m_track.spawner->m_enviroGO.get() : nullptr;
+    contact_effects::AttachToCar(car, ground ? ground->tag() : std::string());
 }
 
 CarController* Level::SpawnVehicle(glm::vec2 at) {
@@ -276,6 +319,7 @@ CarController* Level::SpawnVehicle(glm::vec2 at) {
     if (!car) return nullptr;
     vehicle = car;
     cars.insert(cars.begin(), car);
+    if (m_carsFitted) FitCarEffects(*car);  // a respawn at a checkpoint
     if (auto* t = m_cameraTarget.get())
         if (auto* follow = t->GetComponent<RaceCameraTarget>()) follow->Follow(car, true);
     if (m_IOActive) {
@@ -397,7 +441,24 @@ void Level::OnLevelWon() {
     if (m_gameManager) m_gameManager->LevelWon();
     if (auto* sp = m_track.spawner) sp->DisableBounds();
     OnEndLevel.Raise();
+    if (m_levelType == LevelType::Tournament) TurnTheLight();
     if (ApplicationManager::isInitialized()) Singleton<SoundManager>::Instance()->PlaySfx("Level Won");
+}
+
+glm::quat Level::WinLightTurn() {
+    return glm::angleAxis(glm::radians(180.f), glm::vec3(0.f, 1.f, 0.f)) *
+           glm::angleAxis(glm::radians(30.f), glm::vec3(1.f, 0.f, 0.f));
+}
+
+void Level::TurnTheLight() {
+    // The podium is lit from the other side: +30 degrees about x and +180 about y over 1 s.
+    if (!m_lightTurned) m_lightBase = eng::Lighting().direction;
+    m_lightTurned = true;
+    const glm::vec3 base = m_lightBase;
+    const glm::quat turn = WinLightTurn();
+    eng::Tweens::Value(0.f, 1.f, 1.f, [base, turn](float t) {
+        eng::Lighting().direction = glm::slerp(glm::quat(1.f, 0.f, 0.f, 0.f), turn, t) * base;
+    }).SetEase(eng::Ease::OutSine).SetLink(this);
 }
 
 void Level::OnLevelFailed(float finishX) {

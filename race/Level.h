@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include <engine/Component.h>
 #include <engine/Event.h>
@@ -21,6 +23,7 @@
 
 class CarController;
 class Checkpoint;
+class CameraResizer;
 class EndOfRaceCamera;
 class Podium;
 class ContentOps;
@@ -87,6 +90,11 @@ public:
     static EnviroType ChooseEnviro(int totalLevelDoneCount);
     // Share of the way from the start x to the finish x, clamped to [0, 1].
     static float Progress(float x, float baseX, float finishX);
+    // The turn of the scene light after a tournament win.
+    static glm::quat WinLightTurn();
+    bool lightTurned() const { return m_lightTurned; }
+    // How the race camera keeps its framing on every screen shape.
+    static void ConfigureRaceCameraResizer(CameraResizer& resizer);
     // Stable re-sort by x, rearmost first (equal x keep their order). Returns false, leaving `cars`
     // alone, when the order did not change.
     template <class C, class XOf>
@@ -119,10 +127,15 @@ private:
     void ChooseEnviroAndAnnounce();
     void BuildBackground();
     void CreateRaceCamera();
+    void FitCarEffects(CarController& car);
+    void TurnTheLight();
     bool InGame() const;
     bool BuildTrackNow(bool generated);
 
     LevelType m_levelType = LevelType::Classic;
+    bool m_carsFitted = false;
+    bool m_lightTurned = false;
+    glm::vec3 m_lightBase{0.f};  // the scene light's direction before the win turned it  // the cars of this level have their dust and crash sound
     EnviroType m_enviroType = EnviroType::Green;
     LevelDatas m_datas;
     bool m_hasDatas = false;

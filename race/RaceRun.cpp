@@ -22,6 +22,7 @@
 #include "race/Level.h"
 #include "race/car/CarController.h"
 #include "race/car/FlipModule.h"
+#include "track/terrain/EnviroSpawner.h"
 
 namespace {
 
@@ -193,9 +194,19 @@ private:
             r.hasGap = true;
             r.gap = static_cast<double>(player->position().x - best);
         }
+        if (player) {
+            r.x = static_cast<double>(player->position().x);
+            r.share = static_cast<double>(Level::Progress(player->position().x, level->baseXPos(), level->finishX()));
+            if (const EnviroSpawner* sp = level->track().spawner)
+                if (const auto* span = sp->PatternNear(player->position().x)) {
+                    r.pattern = span->name;
+                    r.intoPattern = static_cast<double>(player->position().x - span->x0);
+                }
+        }
         if (won) r.cause = "finish";
         else if (m_timedOut) r.cause = "timeout";
         else if (level && level->lostToOpponent()) r.cause = "opponent";
+        else if (player && player->stalled()) r.cause = "stalled";
         else r.cause = "stuck";
     }
 
@@ -245,14 +256,22 @@ std::string RaceReportJson(const std::vector<RaceRecord>& records) {
                          {"seconds", std::round(r.seconds * 10.0) / 10.0},
                          {"coins", r.coins},
                          {"flips", r.flips},
-                         {"cause", r.cause}});
+                         {"cause", r.cause},
+                         {"x", std::round(r.x * 10.0) / 10.0},
+                         {"at", std::round(r.share * 1000.0) / 1000.0}});
+        if (!r.pattern.empty()) {
+            races.back()["pattern"] = r.pattern;
+            races.back()["intoPattern"] = std::round(r.intoPattern * 10.0) / 10.0;
+        }
         if (r.hasGap) races.back()["gap"] = std::round(r.gap * 10.0) / 10.0;
     }
     return nlohmann::json{{"races", races}}.dump(2) + "\n";
 }
 
 bool AutoplayHold(float angle, float angularVelocity, bool grounded) {
-    if (grounded) return angle < 70.f;  // a wheelie steeper than this tips the car over backwards
+    // On the ground: a wheelie steeper than 70 degrees tips the car over backwards, so let go; lying
+    // on its back, hold: that rocks it back onto its wheels before the stuck rule ends the race.
+    if (grounded) return angle < 70.f || std::abs(angle) > 110.f;
     // In the air the held touch turns the car nose up (counter-clockwise). It rights a nose-down car
     // and finishes a backflip that is already past upside down; it must not push a rising nose over.
     if (angle <= -10.f) return true;

@@ -31,8 +31,13 @@ struct RaceRecord {
     double seconds = 0.0;  // simulated (game) seconds from the start to the end of the race
     int coins = 0;
     int flips = 0;
-    // Why it ended: "finish" (won), "opponent" (one got there first), "stuck", "timeout".
+    // Why it ended: "finish" (won), "opponent" (one got there first), "stuck" (on its back),
+    // "stalled" (driven without progress), "timeout".
     std::string cause;
+    double x = 0.0;        // the player's car x at the end
+    double share = 0.0;    // the same as a share of the track, 0 (start) .. 1 (finish)
+    std::string pattern;   // the obstacle pattern the car ended in (or just past); empty: none
+    double intoPattern = 0.0;  // x from that pattern's start
     // Player x minus the leading opponent's x at the end (positive: the player led); no opponents: unset.
     bool hasGap = false;
     double gap = 0.0;
@@ -41,7 +46,7 @@ struct RaceRecord {
 const std::vector<RaceRecord>& RaceRunRecords();
 std::string FormatRaceLine(const RaceRecord& record);
 // The report: {"races": [{"race":1,"level":0,"environment":"Green","result":"won","seconds":41.3,
-//              "coins":12,"flips":2,"cause":"finish","gap":3.5}]}
+//              "coins":12,"flips":2,"cause":"finish","x":412.3,"at":0.99,"pattern":"log_pile","gap":3.5}]}
 std::string RaceReportJson(const std::vector<RaceRecord>& records);
 
 // The pilot's rule for one frame: hold the touch unless a flip threatens to land the car on its

@@ -7,6 +7,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
   libepoxy-dev libglm-dev libgl-dev libegl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
   libbox2d-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libtweeny-dev
   libstb-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
+  python3
   xvfb xauth
   clang libclang-rt-dev)  # the sanitizer and fuzzing stage (tools/sanitize.sh, tools/fuzz.sh)
 missing=()

@@ -529,6 +529,30 @@ void CarController::LockWheels(bool locked) {
 void CarController::FixedUpdate() {
     if (!m_updating) return;
     DriveStep(eng::Time::FixedDeltaTime());
+    if (!IsOpponent()) WatchProgress(eng::Time::FixedDeltaTime());
+}
+
+void CarController::WatchProgress(float dt) {
+    if (!m_updating || !RaceAllowsInput()) return;
+    const float x = position().x;
+    if (!m_progressStarted || x > m_furthestX + kProgressStep) {
+        m_progressStarted = true;
+        m_furthestX = x;
+        m_noProgressTime = 0.f;
+        return;
+    }
+    // Letting go counts too: a car jammed nose up makes a player (and the autopilot) let go and try
+    // again, and that must not keep the race going for ever.
+    m_noProgressTime += dt;
+    if (m_noProgressTime <= kNoProgressSeconds) return;
+    const glm::vec2 at = position();
+    eng::LogInfo("Car made no progress for ", kNoProgressSeconds, " s at x ", eng::Fixed(at.x, 1), " y ", eng::Fixed(at.y, 1),
+                 " (furthest x ", eng::Fixed(m_furthestX, 1), "): the race is lost");
+    m_stalled = true;
+    m_updating = false;
+    isMoving = false;
+    if (m_smokePS) m_smokePS->Stop();
+    onStuckFailed.Raise(*this);
 }
 
 void CarController::DriveStep(float dt) {
@@ -713,6 +737,8 @@ void CarController::PlaceStopped(glm::vec2 at, float angleDegrees, float depth) 
         rb->SetAngularVelocity(0.f);
     }
     timeStartStay = -1.0;
+    m_progressStarted = false;
+    m_noProgressTime = 0.f;
 }
 
 void CarController::SetCarKinematic() {

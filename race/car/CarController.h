@@ -14,7 +14,8 @@
 // manager or the level:
 //   raceAllowsInput  the race accepts driving (the game manager's canInput and InGame)
 //   isTournamentRace the race is a tournament race (IO mode)
-//   onStuckFailed    raised when the player's car lay stuck for more than 3 s: the level fails the race
+//   onStuckFailed    raised when the player's car lay stuck for more than 3 s, or got no further for
+//                    8 s: the level fails the race
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +51,11 @@ class CarController : public eng::Component {
 public:
     static constexpr float kStuckFailSeconds = 3.f;
     static constexpr float kStuckSpeed = 0.2f;       // below this the car counts as still
+    // A car that spends this long of the race without beating its furthest x by kProgressStep is
+    // jammed (against a boulder, under a ledge, in a pit) even when upright: the race is lost and the
+    // lose popup offers the retry from the checkpoint.
+    static constexpr float kNoProgressSeconds = 8.f;
+    static constexpr float kProgressStep = 1.f;
     static constexpr float kGroundProbeLength = 5.f;  // downward probes of every frame
     static constexpr float kGroundedDistance = 2.f;
     static constexpr const char* kObjectName = "PlayerCar";
@@ -58,8 +64,9 @@ public:
     inline static std::function<bool()> raceAllowsInput;
     // True when the race is a tournament race. Unset: false.
     inline static std::function<bool()> isTournamentRace;
-    // The player's car lay stuck (on its back, nearly still) for more than 3 s during the race. It
-    // has stopped updating; the level turns this into a failed race.
+    // The player's car lay stuck (on its back, nearly still) for more than 3 s during the race, or
+    // made no progress for kNoProgressSeconds (stalled() tells which). It has stopped
+    // updating; the level turns this into a failed race.
     inline static eng::Event<CarController&> onStuckFailed;
 
     CarController();
@@ -112,6 +119,7 @@ public:
     CarBody* carBody() const { return m_carBody; }
     Flag* flag() const { return m_flag; }
     CarDust* dust() const { return m_dust; }
+    eng::PolygonCollider2D* bodyCollider() const { return m_bodyCollider; }
     const std::vector<Trail*>& currentTrails() const { return m_currentTrails; }
     eng::Object* crown() const { return m_crownAnimator; }
     eng::ParticleSystem* smoke() const { return m_smokePS; }
@@ -133,6 +141,10 @@ public:
     float carAngleToGround() const { return m_carAngleToGround; }
     bool IOActive() const { return m_IOActive; }
     bool updating() const { return m_updating; }
+    // The race was lost to the no-progress rule (not to lying on the back).
+    bool stalled() const { return m_stalled; }
+    // Seconds of the race since the car last got kProgressStep beyond its furthest x.
+    float noProgressTime() const { return m_noProgressTime; }
     bool wheelsLocked() const { return m_wheelsLocked; }
     eng::LayerMask groundMask() const { return m_groundMask; }
     const UnlockableContentScriptable* carEntry() const { return m_carEntry; }
@@ -227,6 +239,8 @@ protected:
 private:
     bool IsGroundCollider(const eng::Collider& other) const;
     void FailStuck();
+    // The no-progress rule, every physics step of the player's car.
+    void WatchProgress(float dt);
     // What a finish and a failure share: no drive, no trails, held in place, wheels locked.
     void HaltAtTheEnd();
     eng::Routine HapticWait(float delay);
@@ -237,6 +251,10 @@ private:
     bool m_updating = true;
     bool m_wheelsLocked = false;
     bool m_wasHeld = false;
+    bool m_stalled = false;
+    bool m_progressStarted = false;
+    float m_furthestX = 0.f;
+    float m_noProgressTime = 0.f;
     eng::RoutineHandle m_hapticWait;
     std::vector<const eng::Collider*> m_groundOverlaps;
     eng::Subscription m_equipSub, m_upgradeSub;

@@ -322,7 +322,8 @@ void AutomatedCarController::OnTriggerExit(eng::Collider& other) {
 // --- Newer ----------------------------------------------------------------------------------------
 
 void NewAutomatedCarController::Start() {
-    m_maxSpeed = opponent_rules::NewerMaxSpeed(TotalLevelDone(*this)) * m_maxSpeedScale;
+    const int done = TotalLevelDone(*this);
+    m_maxSpeed = opponent_rules::NewerMaxSpeed(done) * m_maxSpeedScale * (done == 0 ? m_firstRaceScale : 1.f);
     AutomatedCarController::Start();
 }
 

@@ -121,6 +121,9 @@ public:
     // Template value: the top speed worked out from the races won is in small-track units; this
     // turns it into the units of the tracks the opponent races on.
     float m_maxSpeedScale = 1.f;
+    // Template value: a further factor on the top speed in a new player's first race, which should
+    // be won by anyone who holds the touch.
+    float m_firstRaceScale = 1.f;
 
     void SetAISpecificSettings(CarController* player, glm::vec2 arrival, int aiRank) override;
     void SetPlayerCar(CarController* player, glm::vec2 arrival) override;

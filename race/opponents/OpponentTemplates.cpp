@@ -67,8 +67,14 @@ bool ReadTuning(const nlohmann::json& j, OpponentKind kind, OpponentTuning& f, s
         error = "must be an object";
         return false;
     }
-    if (j.contains("maxSpeedScale") && kind != OpponentKind::Newer) {
-        error = "maxSpeedScale: only the newer opponent works out its own top speed";
+    for (const char* key : {"maxSpeedScale", "firstRaceScale"})
+        if (j.contains(key) && kind != OpponentKind::Newer) {
+            error = std::string(key) + ": only the newer opponent works out its own top speed";
+            return false;
+        }
+    if (!Positive(j, "firstRaceScale", f.firstRaceScale, error)) return false;
+    if (f.firstRaceScale > 1.f) {
+        error = "firstRaceScale: must be at most 1";
         return false;
     }
     if (!Positive(j, "maxSpeed", f.maxSpeed, error) || !Positive(j, "maxSpeedScale", f.maxSpeedScale, error) ||
@@ -139,7 +145,10 @@ void Apply(const OpponentTuning& t, AutomatedCarController& c) {
     c.m_drivableLayers = t.drivableLayers;
     c.m_frontDetection = t.frontDetection;
     c.m_backDetection = t.backDetection;
-    if (auto* newer = dynamic_cast<NewAutomatedCarController*>(&c)) newer->m_maxSpeedScale = t.maxSpeedScale;
+    if (auto* newer = dynamic_cast<NewAutomatedCarController*>(&c)) {
+        newer->m_maxSpeedScale = t.maxSpeedScale;
+        newer->m_firstRaceScale = t.firstRaceScale;
+    }
 }
 
 void RegisterTemplates() {

@@ -6,7 +6,8 @@
 //    "newer":      {"maxSpeedScale": 1},
 //    "tournament": {"maxSpeed": 10, "drivableLayers": 34560, "frontDetection": [1.3, 0]}}
 // Every field is optional. "maxSpeedScale" is the newer controller's only: it works out its top
-// speed from the races won, and the scale turns that figure into this world's units.
+// speed from the races won, and the scale turns that figure into this world's units; so is
+// "firstRaceScale" (0..1], a further factor on that top speed in a new player's very first race.
 //
 // The same fields also read as object-template components ("AutomatedCarController",
 // "NewAutomatedCarController", "TournamentAutomatedCarController").
@@ -25,6 +26,7 @@ enum class OpponentKind { Classic, Newer, Tournament };
 struct OpponentTuning {
     float maxSpeed = 10.f;
     float maxSpeedScale = 1.f;
+    float firstRaceScale = 1.f;
     float minGroundDistanceToActivate = 2.f;
     std::uint32_t drivableLayers = 0;  // 0: the configuration's AI ground layers
     glm::vec2 frontDetection{NAN, NAN};  // unset: on the front axle

@@ -1,4 +1,6 @@
 // The race camera's follower, the screen-shape resizers and the tournament podium.
+#include <cmath>
+
 #include <engine/render/Camera.h>
 #include <engine/render/ParticleSystem.h>
 #include <engine/render/Screen.h>
@@ -8,6 +10,7 @@
 #include "race/camera/CameraController.h"
 #include "race/camera/CameraResizer.h"
 #include "race/camera/Podium.h"
+#include "race/Level.h"
 
 using namespace car_test;
 
@@ -170,3 +173,21 @@ TEST(PodiumWin, CameraGoesLiveThenCarsThenThePanel) {
 }
 
 }  // namespace
+
+TEST(CameraResize, TheRaceCameraShowsAsMuchTrackAheadOnEveryScreenShape) {
+    // How far ahead of the car the view reaches, per unit of camera distance: the tangent of half
+    // the horizontal field of view.
+    CarWorld w;
+    eng::Object* o = eng::Object::Create("Cam");
+    auto* rs = o->AddComponent<CameraResizer>();
+    Level::ConfigureRaceCameraResizer(*rs);
+    auto ahead = [&](glm::vec2 screen) {
+        const CameraFraming f = ComputeFraming(screen, rs->targetAspect, rs->targetView, rs->widerMode, rs->narrowerMode);
+        EXPECT_EQ(f.viewport, glm::vec4(0.f, 0.f, 1.f, 1.f)) << "no bars in a race";
+        return std::tan(glm::radians(f.view) * 0.5f) * screen.x / screen.y;
+    };
+    const float wide169 = ahead({1920.f, 1080.f});
+    EXPECT_GE(ahead({1024.f, 768.f}), wide169) << "4:3";
+    EXPECT_GE(ahead({2532.f, 1170.f}), wide169) << "19.5:9";
+    EXPECT_GE(ahead({1280.f, 720.f}), wide169 - 1e-6f) << "16:9 at another size";
+}

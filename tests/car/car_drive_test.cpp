@@ -333,3 +333,68 @@ TEST_P(CarStuckGround, APieceOfGroundThatVanishesUnderTheRoofStopsTheTimer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DestroyedOrSwitchedOff, CarStuckGround, ::testing::Bool());
+
+// --- The no-progress rule ----------------------------------------------------------------------------
+
+namespace {
+
+struct NoProgressCase {
+    const char* name;
+    bool wall;      // a fixed wall 8 units ahead that the car jams against, upright
+    bool racing;    // the race accepts input
+    bool hold;      // the touch is held all along
+    bool fails;
+};
+
+eng::Object* Wall(float x, float groundY) {
+    eng::Object* wall = eng::Object::Create("Wall");
+    wall->SetLayer(8);  // the fixed obstacles' layer
+    wall->transform().SetPosition({x, groundY + 4.f, 0.f});
+    wall->AddComponent<eng::Rigidbody2D>()->SetBodyType(eng::RigidbodyType2D::Static);
+    wall->AddComponent<eng::BoxCollider2D>()->SetSize({1.f, 8.f});
+    return wall;
+}
+
+}  // namespace
+
+class CarNoProgress : public ::testing::TestWithParam<NoProgressCase> {};
+
+TEST_P(CarNoProgress, AJammedCarLosesTheRaceOnceItGetsNoFurtherForTheRuleTime) {
+    const NoProgressCase& c = GetParam();
+    CarWorld w;
+    w.racing = c.racing;
+    w.Track({.ramp = false});
+    CarController* car = w.Spawn({0.f, 3.f});
+    if (c.wall) Wall(8.f, CarTestTrack::SurfaceY(w.trackOptions, 8.f));
+    int raised = 0;
+    double raisedAt = -1.0;
+    eng::Subscription sub(CarController::onStuckFailed, [&](CarController& failed) {
+        EXPECT_EQ(&failed, car);
+        ++raised;
+        raisedAt = eng::Time::TimeSinceStart();
+    });
+    w.Hold(c.hold);
+    const double start = eng::Time::TimeSinceStart();
+    w.Seconds(CarController::kNoProgressSeconds + 6.0);
+    if (!c.fails) {
+        EXPECT_EQ(raised, 0);
+        EXPECT_TRUE(car->updating());
+        EXPECT_FALSE(car->stalled());
+        return;
+    }
+    ASSERT_EQ(raised, 1);
+    EXPECT_TRUE(car->stalled());
+    EXPECT_FALSE(car->updating());
+    // Upright against the wall: the rule, not the on-the-back one, ended it.
+    EXPECT_LT(std::abs(eng::Mathf::DeltaAngle(0.f, car->rigidBody->rotation())), 60.f);
+    EXPECT_LT(car->position().x, 8.f);
+    // The car reaches the wall within a couple of seconds; the rule then takes its full time.
+    EXPECT_GT(raisedAt - start, CarController::kNoProgressSeconds);
+    EXPECT_LT(raisedAt - start, CarController::kNoProgressSeconds + 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarNoProgress,
+                         ::testing::Values(NoProgressCase{"JammedAgainstAWall", true, true, true, true},
+                                           NoProgressCase{"DrivingFreely", false, true, true, false},
+                                           NoProgressCase{"AgainstAWallInTheMenu", true, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

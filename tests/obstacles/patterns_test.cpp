@@ -218,6 +218,8 @@ TEST(PatternValidation, ErrorsNameFileAndField) {
         {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1e30, 0]}]})", "objectsDatas[0].position[0]"},
         {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1, 0], "scale": 1e30}]})", "objectsDatas[0].scale"},
         {R"({"curve": [[0, 0], [5, 0]], "objectsDatas": [{"template": "Rock", "position": [1, 0], "rotation": 1e300}]})", "objectsDatas[0].rotation"},
+        {R"({"curve": [[0, 0], [5, 0]], "flatRun": -1})", "flatRun"},
+        {R"({"curve": [[0, 0], [5, 0]], "flatRun": "long"})", "flatRun"},
     };
     for (const auto& c : cases) {
         ObstacleSO so;

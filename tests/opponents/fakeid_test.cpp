@@ -234,6 +234,9 @@ TEST(OpponentTuningFile, ReplacesEveryControllersValuesOrNothing) {
     struct Bad { const char* text; const char* message; };
     const Bad bad[] = {
         {R"({"classic": {"maxSpeedScale": 2}})", "opponents.json: classic.maxSpeedScale: only the newer"},
+        {R"({"tournament": {"firstRaceScale": 0.5}})", "opponents.json: tournament.firstRaceScale: only the newer"},
+        {R"({"newer": {"firstRaceScale": 1.5}})", "opponents.json: newer.firstRaceScale: must be at most 1"},
+        {R"({"newer": {"firstRaceScale": 0}})", "opponents.json: newer.firstRaceScale: must be a positive number"},
         {R"({"newer": {"maxSpeed": -4}})", "opponents.json: newer.maxSpeed: must be a positive number"},
         {R"({"tournament": {"frontDetection": [1]}})", "opponents.json: tournament.frontDetection: must be [x, y]"},
         {R"({"clasic": {}})", "opponents.json: clasic: unknown opponent"},
@@ -261,6 +264,11 @@ TEST(OpponentTuningFile, TheShippedFileLoadsAndMakesTheOpponentsRaceAtTheCarsPac
     EXPECT_GE(opponent_templates::Tuning(OpponentKind::Classic).maxSpeed, 20.f);
     EXPECT_GE(opponent_templates::Tuning(OpponentKind::Tournament).maxSpeed, 20.f);
     EXPECT_GE(3.5f * opponent_templates::Tuning(OpponentKind::Newer).maxSpeedScale, 15.f);
+    // A new player's first race is gentler, but not a crawl.
+    EXPECT_LT(opponent_templates::Tuning(OpponentKind::Newer).firstRaceScale, 1.f);
+    EXPECT_GE(3.5f * opponent_templates::Tuning(OpponentKind::Newer).maxSpeedScale *
+                  opponent_templates::Tuning(OpponentKind::Newer).firstRaceScale,
+              15.f);
     opponent_templates::ResetTuning();
 }
 

@@ -169,8 +169,9 @@ TEST(OpponentRace, NewerOpponentStartsSlowAndThrowsABackflipWhenFarAhead) {
     auto opponents = w.SpawnGrid(1, 1);
     auto* ai = dynamic_cast<NewAutomatedCarController*>(opponents[0]);
     ASSERT_TRUE(ai);
-    // No level done yet: the figure of a new player, in this game's units.
-    EXPECT_FLOAT_EQ(ai->m_maxSpeed, 3.5f * opponent_templates::Tuning(OpponentKind::Newer).maxSpeedScale);
+    // No level done yet: the figure of a new player, in this game's units, slowed for the first race.
+    const OpponentTuning& newer = opponent_templates::Tuning(OpponentKind::Newer);
+    EXPECT_FLOAT_EQ(ai->m_maxSpeed, 3.5f * newer.maxSpeedScale * newer.firstRaceScale);
     EXPECT_EQ(ai->m_flipCount, 5);
     // Put it 40 ahead of the standing player: the first fall comes at once, the next after 5 s.
     CarWorld::Place(*ai, {45.f, CarTestTrack::SurfaceY(w.trackOptions, 45.f) + 1.2f});

@@ -4,6 +4,7 @@
 
 #include <engine/physics/Rigidbody2D.h>
 #include <engine/render/Camera.h>
+#include <engine/render/Material.h>
 #include <engine/render/VirtualCamera.h>
 #include <engine/ui/CanvasGroup.h>
 
@@ -245,6 +246,40 @@ TEST_F(LevelTest, FakeMultiKeepsTheWiderStartZone) {
     EXPECT_TRUE(level->IOActive());
     // The player starts at the back of the start zone, left of the track's first point.
     EXPECT_LT(level->vehicle->position().x, level->track().spawner->m_xOffset - 20.f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelTest, ATournamentWinTurnsTheLightAndTheNextRaceIsLitAsBefore) {
+    const glm::vec3 base = eng::Lighting().direction;
+    struct Case {
+        bool tournament;
+        bool turns;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.tournament ? "tournament" : "campaign");
+        if (c.tournament) {
+            ASSERT_FALSE(assets.listNationInfos.empty());
+            gm->LoadLevel(LevelTemplate{assets.listNationInfos[0].level, Level::LevelType::Tournament},
+                          GameManager::kTournamentLevelIndex);
+            Frames(3);
+        } else {
+            Build(0);
+        }
+        Level* level = gm->currentLevel.get();
+        ASSERT_TRUE(level && level->carsSpawned());
+        gm->StartLevel();
+        level->OnLevelWon();
+        Frames(75);  // the turn takes 1 s
+        EXPECT_EQ(level->lightTurned(), c.turns);
+        const glm::vec3 expected = c.turns ? Level::WinLightTurn() * base : base;
+        EXPECT_LT(glm::length(eng::Lighting().direction - expected), 1e-3f);
+        // The next level is lit as before.
+        Build(0);
+        EXPECT_LT(glm::length(eng::Lighting().direction - base), 1e-6f);
+    }
 }
 
 }  // namespace

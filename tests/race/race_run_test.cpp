@@ -61,6 +61,8 @@ TEST_P(PilotRule, LetsGoWhenAFlipWouldLandOnTheRoof) {
 INSTANTIATE_TEST_SUITE_P(Cases, PilotRule,
                          ::testing::Values(HoldCase{0.f, 0.f, true, true}, HoldCase{30.f, 50.f, true, true},
                                            HoldCase{80.f, 50.f, true, false},     // tipping over backwards
+                                           HoldCase{175.f, 0.f, true, true},      // on its back: rock it over
+                                           HoldCase{-150.f, 0.f, true, true},
                                            HoldCase{10.f, 30.f, false, true},     // level in the air
                                            HoldCase{10.f, 200.f, false, false},   // level but spinning up
                                            HoldCase{60.f, 200.f, false, false},   // nose up

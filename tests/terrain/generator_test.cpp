@@ -206,3 +206,62 @@ TEST_F(GeneratorTest, EditorGenerationShowsAndHidesThePreview) {
 
 }  // namespace
 }  // namespace terrain_test
+
+namespace terrain_test {
+namespace {
+
+// The key of the curve at time t (the generator adds keys at exactly these times).
+const eng::Keyframe* KeyAt(const eng::KeyedCurve& c, float t) {
+    for (const eng::Keyframe& k : c.keys())
+        if (std::abs(k.time - t) < 1e-5f) return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(GeneratorTest, PatternsStartLevelWithTheGroundAndRollingOnesSitOnFlatRuns) {
+    // A rolling boulder after a climb, on the generator's rising ground, rolls back at the car; a
+    // pattern that starts a slope below the ground before it begins with a step. Over many tracks,
+    // the generator lays each pattern level with the ground before it, and a pattern with a flat
+    // run gets one on either side (or is refused where there is no room for them).
+    assets.obstacles = {"patterns/boulder_crest.json", "patterns/short.json"};
+    const ObstacleSO* boulder = ObstacleLibrary::Get("patterns/boulder_crest.json");
+    ASSERT_NE(boulder, nullptr);
+    ASSERT_EQ(boulder->flatRun, 20.f);
+    int boulders = 0, others = 0;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        Random::Shared().Seed(seed);
+        EnviroSpawner* s = Spawner(1500.f);
+        s->GenerateRandom(&level, false);
+        const float X = s->m_xScale;
+        const auto& keys = s->m_curve.keys();
+        for (const EnviroSpawner::PatternSpan& span : s->m_patternSpans) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << " " << span.name << " at x " << span.x0);
+            const float t0 = span.x0 / X, t1 = span.x1 / X;
+            const eng::Keyframe* start = KeyAt(s->m_curve, t0);
+            ASSERT_NE(start, nullptr);
+            const auto at = static_cast<std::size_t>(start - keys.data());
+            ASSERT_GT(at, 0u);
+            // The key before the pattern: level with its start.
+            EXPECT_NEAR(keys[at - 1].value, start->value, 1e-5f);
+            if (span.name != "boulder_crest") {
+                ++others;
+                continue;
+            }
+            ++boulders;
+            EXPECT_NEAR(keys[at - 1].time, t0 - 20.f / X, 1e-5f);
+            const eng::Keyframe* end = KeyAt(s->m_curve, t1);
+            const eng::Keyframe* after = KeyAt(s->m_curve, t1 + 20.f / X);
+            ASSERT_NE(end, nullptr);
+            ASSERT_NE(after, nullptr);
+            EXPECT_NEAR(after->value, end->value, 1e-5f);
+            // Nothing else between the end and the run's end: the ground there is level.
+            EXPECT_EQ(after - end, 1);
+        }
+        eng::Object::Destroy(&s->transform().parent()->object());
+    }
+    EXPECT_GT(boulders, 0);
+    EXPECT_GT(others, 0);
+}
+
+}  // namespace terrain_test

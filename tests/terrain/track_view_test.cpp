@@ -6,6 +6,7 @@
 #include <engine/render/Display.h>
 
 #include "TerrainFixture.h"
+#include "support/TestSupport.h"
 #include "track/TrackView.h"
 #include "track/terrain/EnviroSpawner.h"
 #include "track/terrain/TrackBuilder.h"
@@ -102,6 +103,26 @@ INSTANTIATE_TEST_SUITE_P(Levels, TrackViewRender,
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;
                          });
+
+}  // namespace
+}  // namespace terrain_test
+
+namespace terrain_test {
+namespace {
+
+TEST(TrackViewShot, AHeadlessShotWithoutAFrameCountEndsAtTheFirstDrawnFrame) {
+    // The README's example: no --frames. Before, the run went on until it was killed.
+    ridge::test::TempDir dir;
+    const std::string shot = dir.path() + "/track.png";
+    std::string out;
+    ASSERT_EQ(ridge::test::RunGame({"--track-view", "levels/short/level_01.json", "--track-range", "0.2:0.4", "--headless",
+                                    "--size", "320x180", "--screenshot", shot, "--data-dir", dir.path()},
+                                   &out, {"LP_NUM_THREADS=2", "timeout 120"}),
+              0)
+        << out;
+    EXPECT_NE(out.find("Quit after 2 frames"), std::string::npos) << out;
+    EXPECT_TRUE(eng::Files::Exists(shot)) << out;
+}
 
 }  // namespace
 }  // namespace terrain_test

@@ -45,6 +45,8 @@ void SFXOnCollision::Play(const SfxTrigger& rule, bool once) {
     if (!sound) return;
     const std::string& name =
         rule.sfxNames[static_cast<std::size_t>(Random::Shared().Range(0, static_cast<int>(rule.sfxNames.size())))];
+    ++m_playCount;
+    m_lastSound = name;
     sound->PlaySfxOnSource(m_source, name, VolumeFactor(rule, BodySpeed()), once);
 }
 
@@ -55,5 +57,7 @@ void SFXOnCollision::OnTriggerEnter(eng::Collider& other) {
 void SFXOnCollision::OnCollisionEnter(const eng::Collision& c) {
     if (!c.object) return;
     const bool up = std::find(m_upColliders.begin(), m_upColliders.end(), c.thisCollider) != m_upColliders.end();
-    for (const SfxTrigger* r : CollisionRulesFor(c.object->tag(), c.object->layer(), up)) Play(*r, r->once);
+    const float impact = glm::length(c.relativeVelocity);
+    for (const SfxTrigger* r : CollisionRulesFor(c.object->tag(), c.object->layer(), up))
+        if (impact >= r->minImpactSpeed) Play(*r, r->once);
 }

@@ -21,6 +21,8 @@ struct SfxTrigger {
     bool velocityAffected = false;      // volume grows with the body's speed, full at 20
     bool localUpOnly = false;           // only contacts on the object's upper colliders
     bool once = false;                  // do not restart a sound still playing
+    // Contact rules: slower contacts (a piece settling, a wheel rolling on) are no impact. 0: any.
+    float minImpactSpeed = 0.f;
 };
 
 class SFXOnCollision : public eng::Component {
@@ -47,7 +49,13 @@ public:
     void OnTriggerEnter(eng::Collider& other) override;
     void OnCollisionEnter(const eng::Collision& collision) override;
 
+    // Sounds asked for so far and the last one's name (what a contact set off).
+    int playCount() const { return m_playCount; }
+    const std::string& lastSound() const { return m_lastSound; }
+
 private:
+    int m_playCount = 0;
+    std::string m_lastSound;
     void Play(const SfxTrigger& rule, bool once);
     float BodySpeed() const;
 };

@@ -188,6 +188,9 @@ void AddPosts(eng::Object& o, const Bridge& bridge) {
     }
 }
 
+// Planks left hanging from the far anchor of a snapped bridge (besides the anchor itself).
+constexpr int kSnapFarPlanks = 0;
+
 void BuildBreakableBridge(eng::Object& o, bool logs, int numCut) {
     Bridge* bridge = BuildBridge(o, 12, logs);
     eng::Object* trigger = Child(o, "Breaker", {-1.f, 1.5f, 0.f});
@@ -204,6 +207,15 @@ void BuildBreakableBridge(eng::Object& o, bool logs, int numCut) {
     eng::Object* deck = Child(o, "AIDeck", {0.f, 0.f, 0.f});
     deck->SetLayer(kLayerOpponentsOnly);
     breaker->m_aiCollider = deck->AddComponent<eng::BoxCollider2D>();
+}
+
+// A snap bridge breaks kSnapFarPlanks planks short of its far anchor, whatever its length: the near
+// part swings down into the chasm as a ramp. Snapped in the middle, the far half hung over the far
+// bank at the height of a car's nose and held the cars in the chasm.
+void AimSnap(eng::Object& o, const Bridge& bridge) {
+    eng::Transform* t = o.transform().Find("Breaker");
+    auto* breaker = t ? t->object().GetComponent<BridgeBreaker>() : nullptr;
+    if (breaker) breaker->m_numCut = std::max(1, bridge.activeCount() - 1 - kSnapFarPlanks);
 }
 
 // Fits the opponents' deck to the planks in use.
@@ -295,6 +307,7 @@ void BuildFloatingRocks(eng::Object& o) {
     LooseRock(*single, {2.8f, 0.5f, -0.2f}, 0.6f, 0.45f, d);
     LooseRock(*multi, {4.2f, 0.5f, 0.2f}, 0.7f, 0.5f, d);
     group->Init();
+    for (FloatingObject* f : o.GetComponentsInChildren<FloatingObject>(true)) f->m_strayLayer = kLayerPiecesOnly;
     auto* look = o.AddComponent<PhysicsRocksEnviroElement>();
     for (auto* r : o.GetComponentsInChildren<eng::MeshRenderer>()) look->m_rendererArray.push_back(r);
 }
@@ -307,9 +320,14 @@ void BuildFallingLogs(eng::Object& o) {
     box->SetOffset({0.f, 3.f});
     box->SetTrigger(true);
     // Logs stacked on a ledge ahead and above, let go when the first car passes under the trigger.
-    eng::Object* ledge = Child(o, "Ledge", {5.5f, 3.2f, 0.f});
-    ledge->SetLayer(kLayerObstacles);
-    auto ledgeOutline = std::vector<glm::vec2>{{-1.6f, -0.35f}, {1.8f, -0.35f}, {1.6f, 0.f}, {-1.4f, 0.f}};
+    // The ledge's underside stays kFallingLogsClearance above the road, out of reach of a car in a
+    // wheelie or off a bump (lower, a car wedges its nose under it), and its top leans forward so
+    // the released logs roll off the front edge and drop onto the road.
+    constexpr float kLift = kFallingLogsClearance + 0.35f;
+    eng::Object* ledge = Child(o, "Ledge", {5.5f, kLift, 0.f});
+    ledge->SetLayer(kLayerPiecesOnly);
+    // The top leans 28 degrees: an eight-sided log only rolls down a slope steeper than 22.5.
+    auto ledgeOutline = std::vector<glm::vec2>{{-1.6f, -0.35f}, {1.8f, -0.35f}, {1.7f, -0.2f}, {-1.4f, 1.25f}};
     ledge->AddComponent<eng::PolygonCollider2D>()->SetPoints(ledgeOutline);
     auto* lr = AddPrism(*ledge, ledgeOutline, kHalfDepth, 0.1f, kWhite, {0.9f, 0.9f, 0.9f, 1.f}, 0.12f,
                         lowpoly::MakeMaterial(kDefaultRock));
@@ -317,10 +335,12 @@ void BuildFallingLogs(eng::Object& o) {
     ledgeLook->m_meshRendererList.push_back(lr);
     // The cliff behind the road that the ledge juts out of (no collider: it stands behind the cars).
     eng::Object* cliff = Child(o, "Cliff", {5.6f, 0.f, 3.3f});
-    std::vector<glm::vec2> cliffOutline{{-2.6f, -3.f}, {2.7f, -3.f}, {2.4f, 3.4f}, {1.2f, 4.1f}, {-1.3f, 4.0f}, {-2.4f, 3.0f}};
+    const float top = kLift + 0.2f;
+    std::vector<glm::vec2> cliffOutline{{-2.6f, -3.f}, {2.7f, -3.f},       {2.4f, top},
+                                        {1.2f, top + 0.7f}, {-1.3f, top + 0.6f}, {-2.4f, top - 0.4f}};
     ledgeLook->m_meshRendererList.push_back(AddPrism(*cliff, cliffOutline, 1.4f, 0.4f, kWhite, {0.9f, 0.9f, 0.9f, 1.f},
                                                      0.16f, lowpoly::MakeMaterial(kDefaultRock)));
-    const glm::vec3 spots[] = {{4.7f, 3.65f, 0.f}, {5.6f, 3.65f, 0.f}, {5.15f, 4.45f, 0.f}};
+    const glm::vec3 spots[] = {{4.6f, kLift + 1.46f, 0.f}, {5.55f, kLift + 0.95f, 0.f}, {5.0f, kLift + 1.98f, 0.f}};
     for (const glm::vec3& s : spots) {
         eng::Object* log = Child(o, "Log", s);
         BuildLog(*log, 0.42f, kHalfDepth * 0.95f, true);
@@ -342,7 +362,7 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
         {"Bridge", [](eng::Object& o) { BuildBridge(o, 12, false); }},
         {"LogBridge", [](eng::Object& o) { BuildBridge(o, 12, true); }},
         {"BreakableBridge", [](eng::Object& o) { BuildBreakableBridge(o, false, -1); }},
-        {"SnapBridge", [](eng::Object& o) { BuildBreakableBridge(o, false, 4); }},
+        {"SnapBridge", [](eng::Object& o) { BuildBreakableBridge(o, false, kSnapFarPlanks); }},
         {"BreakableLogBridge", [](eng::Object& o) { BuildBreakableBridge(o, true, -1); }},
         {"Water", [](eng::Object& o) { BuildWater(o); }},
         {"FloatingRocks", [](eng::Object& o) { BuildFloatingRocks(o); }},
@@ -366,10 +386,19 @@ void ApplyPiece(eng::Object& o, const PatternPiece& piece) {
         if (piece.bridgeLength > 0.f) bridge->SetLength(piece.bridgeLength);
         AddPosts(o, *bridge);
         FitDeck(o);
+        if (piece.templateName == "SnapBridge") AimSnap(o, *bridge);
     }
 }
 
 }  // namespace
+
+void StrayPiece::FixedUpdate() {
+    if (m_strayed) return;
+    const float x = transform().position().x;
+    if (x >= m_minX - kSlack && x <= m_maxX + kSlack) return;
+    m_strayed = true;
+    object().SetLayer(kLayerPiecesOnly);
+}
 
 const std::vector<std::string>& BuiltInPieceNames() {
     static const std::vector<std::string> names = [] {
@@ -417,6 +446,12 @@ std::vector<eng::Object*> SpawnPatternPieces(const ObstacleSO& pattern, const Sp
             continue;
         }
         ApplyPiece(*o, piece);
+        if (auto* rb = o->GetComponent<eng::Rigidbody2D>();
+            rb && rb->bodyType() == eng::RigidbodyType2D::Dynamic && o->layer() == kLayerProps) {
+            auto* stray = o->AddComponent<StrayPiece>();
+            stray->m_minX = ctx.origin.x;
+            stray->m_maxX = ctx.origin.x + pattern.length();
+        }
         out.push_back(o);
     }
     if (ctx.enviro) {

@@ -157,7 +157,7 @@ bool ReadKey(Checker& c, const json& j, const std::string& field, eng::Keyframe&
 bool Parse(const json& root, Checker& c, ObstacleSO& out) {
     if (!root.is_object()) return c.Fail("(file)", "expected a JSON object");
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "curve" && it.key() != "objectsDatas" && it.key().rfind('_', 0) != 0)
+        if (it.key() != "curve" && it.key() != "objectsDatas" && it.key() != "flatRun" && it.key().rfind('_', 0) != 0)
             return c.Fail(it.key(), "unknown field");
 
     if (!root.contains("curve") || !root["curve"].is_array() || root["curve"].empty())
@@ -173,6 +173,13 @@ bool Parse(const json& root, Checker& c, ObstacleSO& out) {
         keys.push_back(k);
     }
     if (keys.back().time <= 0.f) return c.Fail("curve", "the last key must lie after the start (time > 0)");
+    float flatRun = 0.f;
+    if (root.contains("flatRun")) {
+        const json& f = root["flatRun"];
+        if (!f.is_number() || !(f.get<float>() >= 0.f) || f.get<float>() > 200.f)
+            return c.Fail("flatRun", "expected a length in units, 0 to 200");
+        flatRun = f.get<float>();
+    }
 
     std::vector<PatternPiece> pieces;
     if (root.contains("objectsDatas")) {
@@ -187,6 +194,7 @@ bool Parse(const json& root, Checker& c, ObstacleSO& out) {
     }
     out.curve = eng::KeyedCurve(std::move(keys));
     out.objectsDatas = std::move(pieces);
+    out.flatRun = flatRun;
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <engine/Component.h>
 #include <engine/math/KeyedCurve.h>
 #include <engine/physics/Rigidbody2D.h>
 
@@ -73,6 +74,10 @@ struct ObstacleSO {
     // The pattern's ground in world units: time = distance along x from the start, value = height
     // above the start. First key at (0, 0); the last key is the end point.
     eng::KeyedCurve curve;
+    // On a generated track: ground this many units long, level with the pattern's ends, is laid
+    // before and after it. Patterns whose loose pieces roll (a boulder) or whose pools spill on a
+    // slope trap a car on a climb or a bend; the generator never places them on one.
+    float flatRun = 0.f;
 
     float length() const { return curve.lastTime(); }
     float climb() const { return curve.empty() ? 0.f : curve[curve.length() - 1].value; }
@@ -106,3 +111,25 @@ std::vector<eng::Object*> SpawnPatternPieces(const ObstacleSO& pattern, const Sp
 // template that is not one of them is looked up among the object templates (eng::Templates).
 const std::vector<std::string>& BuiltInPieceNames();
 bool IsBuiltInPiece(std::string_view name);
+
+// Height of the falling-logs ledge's underside above the road under it: clear of any car.
+inline constexpr float kFallingLogsClearance = 4.6f;
+
+// Pieces only the other pieces meet: the cars' layers ignore this one. Loose floating rocks pushed
+// out of their water move here (the ground still holds them), and the falling-logs ledge lives here
+// (it holds its logs, but a car thrown up off a crest never lands on it).
+inline constexpr int kLayerPiecesOnly = 16;
+
+// A loose piece (log, plank, boulder) of a pattern: once shoved more than kSlack units beyond either
+// end of its pattern it moves to kLayerPiecesOnly. Pushed up the road ahead of a car, a log rolls back
+// down the next climb under the wheels and flips the car; out of its pattern it is scenery.
+class StrayPiece : public eng::Component {
+public:
+    static constexpr float kSlack = 6.f;
+    float m_minX = 0.f, m_maxX = 0.f;  // the pattern's ends, world x
+    bool strayed() const { return m_strayed; }
+    void FixedUpdate() override;
+
+private:
+    bool m_strayed = false;
+};

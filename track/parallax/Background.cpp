@@ -70,7 +70,9 @@ eng::Object* BuildBackground(const BackgroundDatas& d, eng::Camera& camera, cons
     eng::Object* root = eng::Object::Create("Background", &camT);
     const glm::vec3 camPos = camT.position();
     root->transform().SetLocalPosition({0.f, f.groundY - camPos.y, 0.f});
-    const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    // Sized for the widest view a race camera takes (a 4:3 screen widens it to about 53 degrees),
+    // not the one the camera happens to have now: the sky must not end inside the picture.
+    const float tanHalf = std::tan(glm::radians(std::max(camera.fieldOfView, 60.f)) * 0.5f);
     const float aspect = std::max(1.f, camera.aspect());
 
     float farthest = 60.f;

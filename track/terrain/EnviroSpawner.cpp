@@ -124,6 +124,13 @@ void EnviroSpawner::CreateEnviro3D() {
     OnEnviroReady.Raise();
 }
 
+const EnviroSpawner::PatternSpan* EnviroSpawner::PatternNear(float x, float slack) const {
+    const PatternSpan* best = nullptr;
+    for (const PatternSpan& s : m_patternSpans)
+        if (s.x0 <= x && x <= s.x1 + slack) best = &s;
+    return best;
+}
+
 int EnviroSpawner::generatedPieceCount() const { return std::max(0, transform().childCount() - 3); }
 
 void EnviroSpawner::GenerateRandom(ITrackLevel* level, bool inEditor) {
@@ -154,6 +161,7 @@ void EnviroSpawner::GenerateRandom(ITrackLevel* level, bool inEditor) {
     const float D = inEditor ? step : config().randomGenerator.maxDiffBetweenPoints / static_cast<float>(P);
     const float lo = -D / 2.f, hi = D;
     m_usedPatterns.clear();
+    m_patternSpans.clear();
 
     const GameAssets* assets = catalog();
     const std::string checkpointTemplate = assets ? assets->templates.checkpoint : "Checkpoint";
@@ -176,7 +184,13 @@ void EnviroSpawner::GenerateRandom(ITrackLevel* level, bool inEditor) {
                 checkpointDone = true;
                 prev = t + 0.03f;
             } else if (nextObstacle < t && t < 0.9f) {
+                // The pattern starts level with the ground before it, not with the trend line a
+                // slope below or above: no step or steep bend into it.
+                const float trend = base;
+                base = last;
                 const float end = PlacePattern(t, base, lastDiamond, inEditor);
+                if (end == t) base = trend;  // nothing placed
+                else last = base;
                 nextObstacle = end + 0.05f;
                 prev = end;
             } else {
@@ -216,7 +230,15 @@ float EnviroSpawner::PlacePattern(float t, float& base, float& lastDiamond, bool
         if (static_cast<int>(m_usedPatterns.size()) >= count) { chosen = p; break; }
     }
     if (!chosen) return t;
+    // Room for the flat runs too, or the pattern is refused here.
+    const float run = chosen->flatRun / X;
+    if (run > 0.f && chosen->curve.lastTime() / X + 2.f * run > room) return t;
+    if (run > 0.f) {
+        m_curve.AddKey(t, base);
+        t += run;
+    }
     m_usedPatterns.push_back(chosen);
+    m_patternSpans.push_back({chosen->name, t * X + m_xOffset, (t + chosen->curve.lastTime() / X) * X + m_xOffset});
     SpawnContext ctx;
     ctx.origin = {t * X + m_xOffset, base * Y + m_yOffset};
     ctx.parent = &transform();
@@ -228,6 +250,10 @@ float EnviroSpawner::PlacePattern(float t, float& base, float& lastDiamond, bool
     for (const eng::Keyframe& k : chosen->curve.keys()) m_curve.AddKey(t + k.time / X, base + k.value / Y);
     const eng::Keyframe& end = chosen->curve[chosen->curve.length() - 1];
     base += end.value / Y;
+    if (run > 0.f) {
+        m_curve.AddKey(t + end.time / X + run, base);
+        return t + end.time / X + run;
+    }
     return t + end.time / X;
 }
 

@@ -6,6 +6,7 @@
 //
 // The spawner's first three children are the fixed parts of its template (ground, bounds, arrival);
 // every later child is a generated piece.
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -42,6 +43,13 @@ public:
     eng::Ref<eng::Object> m_boundsGO;
     const GameAssets* m_assets = nullptr;  // catalog used in the editor (and by tools without an app)
     std::vector<const ObstacleSO*> m_usedPatterns;
+    // Where each placed pattern lies along x (hand-made and generated levels alike), in track order:
+    // what a report names when a car ends up in one.
+    struct PatternSpan {
+        std::string name;
+        float x0 = 0.f, x1 = 0.f;
+    };
+    std::vector<PatternSpan> m_patternSpans;
     bool m_meshShowed = false;
     // Configuration used instead of the application's (tests, tools).
     const GameConfig* m_configOverride = nullptr;
@@ -74,6 +82,8 @@ public:
     float Height(float t) const { return m_curve.Evaluate(t) * m_yScale + m_yOffset; }
     bool ioMode() const;
     GroundShape Shape() const;
+    // The pattern that covers x, or the last one that ended within `slack` before it; null if none.
+    const PatternSpan* PatternNear(float x, float slack = 8.f) const;
     // Generated pieces: every child after the first three.
     int generatedPieceCount() const;
 

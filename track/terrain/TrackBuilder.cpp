@@ -102,6 +102,7 @@ BuiltTrack BuildTrack(const LevelDatas& d, const TrackBuildOptions& o) {
             continue;
         }
         const float base = SplicePatternCurve(curve, p->curve, lp.at, X, Y);
+        s.spawner->m_patternSpans.push_back({p->name, lp.at * X + d.xOffset, lp.at * X + d.xOffset + p->curve.lastTime()});
         SpawnContext ctx;
         ctx.origin = {lp.at * X + d.xOffset, base * Y + d.yOffset};
         ctx.parent = &s.pieces->transform();

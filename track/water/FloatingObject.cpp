@@ -72,6 +72,13 @@ void FloatingObject::OnTriggerExit(eng::Collider& other) {
     if (!other.object().CompareTag("Water") || m_inWater == 0) return;
     if (--m_inWater > 0) return;
     m_lastForce = {0.f, 0.f};
+    // Out over an end of the water (not just bobbing up through its surface): a stray.
+    const WaterBox box = BoxOf(other);
+    const float x = transform().position().x;
+    if (m_strayLayer >= 0 && !m_strayed && (x < box.left || x > box.right)) {
+        m_strayed = true;
+        object().SetLayer(m_strayLayer);
+    }
     if (auto* rb = Body()) {
         rb->SetLinearDrag(kAirLinearDrag);
         rb->SetAngularDrag(kAirAngularDrag);

@@ -22,6 +22,10 @@ public:
     glm::vec2 m_volume{1.f, 1.f};        // width and height of the floating box, world units
     bool m_applyLocalScale = false;       // multiply m_volume by the object's own scale when created
     float m_waterDensityMultiplier = 1.f;
+    // When >= 0: the layer the object moves to once it has been pushed out over the end of its
+    // water. Light rocks shoved out of a pool roll back down the next climb and wedge under a
+    // wheel; on this layer the ground still holds them but the cars pass them by.
+    int m_strayLayer = -1;
 
     static constexpr float kWaterLinearDrag = 1.f;
     static constexpr float kWaterAngularDrag = 0.5f;
@@ -41,6 +45,7 @@ public:
     static WaterBox BoxOf(const eng::Collider& water);
 
     int waterContacts() const { return m_inWater; }
+    bool strayed() const { return m_strayed; }
     glm::vec2 lastForce() const { return m_lastForce; }
 
     void Awake() override;
@@ -51,5 +56,6 @@ public:
 private:
     eng::Rigidbody2D* Body();
     int m_inWater = 0;  // water triggers overlapped now: drag is restored when the last one is left
+    bool m_strayed = false;
     glm::vec2 m_lastForce{0.f};
 };
