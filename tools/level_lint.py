@@ -43,6 +43,11 @@ def level_files(assets, key):
     return catalog[key]
 
 
+def finished(assets):
+    """The --level that means "campaign finished": generated levels follow."""
+    return str(len(level_files(assets, "shortLevels")))
+
+
 def game_command(args, extra, seed, races, assets, scratch):
     return [args.bin, "--fixed-dt", "--autoplay", "--races", str(races), "--seed", str(seed),
             "--data-dir", os.path.join(scratch, "save"), "--assets-dir", assets] + extra
@@ -87,7 +92,7 @@ def lint_jobs(args, assets):
     for name in lists:
         if name == "random":
             # Every race after the campaign is a new generated level; one game per seed plays several.
-            extra = ["--remote", "FakeMulti=0", "--remote", "RandomLevels=1", "--level", "99"]
+            extra = ["--remote", "FakeMulti=0", "--remote", "RandomLevels=1", "--level", finished(assets)]
             for seed in parse_seeds(args.seeds):
                 jobs.append(("random", extra, seed, args.random_races))
             continue
@@ -157,7 +162,7 @@ def campaign(args, assets):
     if args.campaign == "long":
         extra += ["--remote", "HoursBeforeLongLevels=0"]
     elif args.campaign == "random":
-        extra += ["--remote", "RandomLevels=1", "--level", "99"]
+        extra += ["--remote", "RandomLevels=1", "--level", finished(assets)]
     extra += args.extra
     seeds = parse_seeds(args.seeds)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
