@@ -18,6 +18,7 @@
 
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
+#include "app/FrameStats.h"
 #include "app/GameScenes.h"
 #include "core/Random.h"
 #include "app/MainSceneManager.h"
@@ -36,6 +37,9 @@ eng::DisplayMode ToDisplayMode(RenderMode m) {
         case RenderMode::None: return eng::DisplayMode::None;
     }
     return eng::DisplayMode::None;
+}
+const char* RenderModeName(RenderMode m) {
+    return m == RenderMode::Window ? "window" : m == RenderMode::Headless ? "headless" : "none";
 }
 
 #ifdef RIDGE_SOURCE_DATA_DIR
@@ -140,8 +144,10 @@ int RunGame(const GameOptions& opt) {
     }
 
     int frames = 0;
+    FrameStats frameStats;
     auto last = Clock::now();
     while (!engine.quitRequested()) {
+        const auto frameStart = Clock::now();
         eng::PlatformEvents ev;
         display->PumpEvents(ev);
         if (ev.quit) break;
@@ -156,6 +162,8 @@ int RunGame(const GameOptions& opt) {
         last = now;
         engine.Frame(wall);
         display->Present();
+        if (!opt.frameStatsPath.empty())
+            frameStats.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
         ++frames;
         if (opt.frames > 0 && frames >= opt.frames) break;
         if (opt.quitOnReady && ready) break;
@@ -169,6 +177,9 @@ int RunGame(const GameOptions& opt) {
 
     int code = 0;
     if (!opt.screenshot.empty() && !display->SaveScreenshot(opt.screenshot)) code = 1;
+    if (!opt.frameStatsPath.empty() &&
+        !frameStats.Write(opt.frameStatsPath, FrameStats::PeakResidentMiB(), RenderModeName(opt.render)))
+        code = 1;
     MainSceneManager::onMainPanelOpened.Remove(readyListener);
     engine.Shutdown();  // OnApplicationQuit: the application manager saves here
     eng::Prefs::Save();

@@ -17,6 +17,7 @@ struct GameOptions {
     std::string assetsDir;    // shipped data; default: the data/ folder of the build tree
     std::string screenshot;   // PNG of the last frame
     std::string logFile;
+    std::string frameStatsPath;  // frame-time percentiles and peak memory, written at quit
     std::optional<std::uint64_t> seed;  // seeds every random choice
     std::vector<std::string> remote;     // KEY=VALUE remote-configuration values, as if the server sent them
     bool autoplay = false;      // hold the touch from the start of each race, tap to start
