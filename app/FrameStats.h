@@ -1,6 +1,7 @@
 #pragma once
 // Frame-time figures of a run (`--frame-stats FILE`): each frame's work time (input, game, rendering,
-// present; not the wait that holds the frame rate) and the peak resident memory of the process.
+// present; not the wait that holds the frame rate) from the main scene on, and the peak resident
+// memory of the process.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@ public:
         double medianMs = 0, p90Ms = 0, p99Ms = 0, maxMs = 0;
     };
 
-    // The first frames pay shader compilation and the loading screen: callers may skip them.
     void Add(double ms) { m_ms.push_back(ms); }
     std::size_t count() const { return m_ms.size(); }
     // Nearest-rank percentiles over the recorded frames; all zero when there are none.

@@ -148,6 +148,7 @@ int RunGame(const GameOptions& opt) {
     auto last = Clock::now();
     while (!engine.quitRequested()) {
         const auto frameStart = Clock::now();
+        const bool measured = !opt.frameStatsPath.empty() && ready;  // the loading screen is not the game
         eng::PlatformEvents ev;
         display->PumpEvents(ev);
         if (ev.quit) break;
@@ -162,8 +163,7 @@ int RunGame(const GameOptions& opt) {
         last = now;
         engine.Frame(wall);
         display->Present();
-        if (!opt.frameStatsPath.empty())
-            frameStats.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        if (measured) frameStats.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
         ++frames;
         if (opt.frames > 0 && frames >= opt.frames) break;
         if (opt.quitOnReady && ready) break;

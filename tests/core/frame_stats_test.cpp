@@ -41,7 +41,7 @@ TEST(FrameStatsTest, HeadlessRunWritesEveryFigureAtQuit) {
     ridge::test::TempDir dir;
     const std::string file = dir.File("stats.json");
     std::string out;
-    ASSERT_EQ(ridge::test::RunGame({"--headless", "--frames", "40", "--fixed-dt", "--size", "320x180", "--data-dir",
+    ASSERT_EQ(ridge::test::RunGame({"--headless", "--frames", "90", "--fixed-dt", "--size", "320x180", "--data-dir",
                                     dir.path(), "--frame-stats", file},
                                    &out),
               0)
@@ -50,7 +50,9 @@ TEST(FrameStatsTest, HeadlessRunWritesEveryFigureAtQuit) {
     ASSERT_TRUE(text) << out;
     const nlohmann::json j = nlohmann::json::parse(*text);
     EXPECT_EQ(j.at("mode"), "headless");
-    EXPECT_EQ(j.at("frames"), 40);
+    const int frames = j.at("frames");
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 90) << "the loading screen's frames are not the game's";
     const double median = j.at("median_ms"), p90 = j.at("p90_ms"), p99 = j.at("p99_ms"), max = j.at("max_ms");
     EXPECT_GT(median, 0.0);
     EXPECT_LE(median, p90);
