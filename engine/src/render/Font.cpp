@@ -13,7 +13,16 @@
 
 namespace eng {
 namespace {
-constexpr int kPageSize = 1024;
+constexpr int kMaxPageSize = 1024;
+
+// Atlas pages are square and sized for their font size: room for a few dozen glyphs, and a text
+// needing more starts another page. A fixed 1024 page per size held 8 MiB (its pixels and the
+// driver's copy) for the handful of glyphs a HUD label uses.
+int PageSizeFor(int px) {
+    int side = 128;
+    while (side < px * 5 && side < kMaxPageSize) side *= 2;
+    return side;
+}
 
 bool EnsureTtf() {
     static bool ok = [] {
@@ -50,6 +59,7 @@ struct Font::Size {
     int px = 0, ascent = 0, lineHeight = 0;
     std::vector<std::shared_ptr<Texture>> pages;
     int penX = 1, penY = 1, rowH = 0;  // shelf packer on the last page
+    int pageSize = kMaxPageSize;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
     std::unordered_map<std::uint32_t, int> pageOf;
 };
@@ -108,6 +118,7 @@ Font::Size* Font::GetSize(int px) {
     if (it != m_sizes.end()) return it->second->ttf ? it->second.get() : nullptr;
     auto s = std::make_unique<Size>();
     s->px = px;
+    s->pageSize = PageSizeFor(px);
     if (EnsureTtf()) s->ttf = TTF_OpenFont(m_path.c_str(), px);
     if (!s->ttf) LogError("Font \"", m_path, "\" size ", px, ": ", TTF_GetError());
     else {
@@ -137,15 +148,16 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
             SDL_FreeSurface(surf);
             if (rgba) {
                 const int w = rgba->w, h = rgba->h;
-                if (w + 2 <= kPageSize && h + 2 <= kPageSize) {
-                    if (s.pages.empty() || s.penX + w + 1 > kPageSize) {  // next shelf
+                const int P = s.pageSize;  // eight glyph heights: any glyph of the size fits
+                if (w + 2 <= P && h + 2 <= P) {
+                    if (s.pages.empty() || s.penX + w + 1 > P) {  // next shelf
                         s.penX = 1;
                         s.penY += s.rowH + 1;
                         s.rowH = 0;
                     }
-                    if (s.pages.empty() || s.penY + h + 1 > kPageSize) {  // next page
-                        auto page = std::make_shared<Texture>(kPageSize, kPageSize,
-                                                              std::vector<std::uint8_t>(static_cast<size_t>(kPageSize) * kPageSize * 4, 0));
+                    if (s.pages.empty() || s.penY + h + 1 > P) {  // next page
+                        auto page = std::make_shared<Texture>(P, P,
+                                                              std::vector<std::uint8_t>(static_cast<size_t>(P) * P * 4, 0));
                         page->name = m_path + " atlas";
                         s.pages.push_back(page);
                         s.penX = 1;
@@ -160,13 +172,13 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
                         // Surface rows run top-down; the atlas stores rows bottom-up.
                         const int dy = s.penY + (h - 1 - y);
                         for (int x = 0; x < w; ++x) {
-                            std::uint8_t* d = &px[(static_cast<size_t>(dy) * kPageSize + static_cast<size_t>(s.penX + x)) * 4];
+                            std::uint8_t* d = &px[(static_cast<size_t>(dy) * P + static_cast<size_t>(s.penX + x)) * 4];
                             d[0] = d[1] = d[2] = 255;
                             d[3] = src[x * 4 + 3];
                         }
                     }
                     SDL_UnlockSurface(rgba);
-                    const float inv = 1.f / kPageSize;
+                    const float inv = 1.f / P;
                     g.uv = {s.penX * inv, s.penY * inv, (s.penX + w) * inv, (s.penY + h) * inv};
                     g.w = w;
                     g.h = h;
