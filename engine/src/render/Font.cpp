@@ -17,7 +17,7 @@ constexpr int kMaxPageSize = 1024;
 
 // Atlas pages are square and sized for their font size: room for a few dozen glyphs, and a text
 // needing more starts another page. A fixed 1024 page per size held 8 MiB (its pixels and the
-// driver's copy) for the handful of glyphs a HUD label uses.
+// driver's copy, at four bytes a pixel) for the handful of glyphs a HUD label uses.
 int PageSizeFor(int px) {
     int side = 128;
     while (side < px * 5 && side < kMaxPageSize) side *= 2;
@@ -156,8 +156,8 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
                         s.rowH = 0;
                     }
                     if (s.pages.empty() || s.penY + h + 1 > P) {  // next page
-                        auto page = std::make_shared<Texture>(P, P,
-                                                              std::vector<std::uint8_t>(static_cast<size_t>(P) * P * 4, 0));
+                        auto page = std::make_shared<Texture>(P, P, std::vector<std::uint8_t>(static_cast<size_t>(P) * P, 0),
+                                                              TextureFormat::Alpha8);
                         page->name = m_path + " atlas";
                         s.pages.push_back(page);
                         s.penX = 1;
@@ -171,11 +171,8 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
                         const auto* src = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
                         // Surface rows run top-down; the atlas stores rows bottom-up.
                         const int dy = s.penY + (h - 1 - y);
-                        for (int x = 0; x < w; ++x) {
-                            std::uint8_t* d = &px[(static_cast<size_t>(dy) * P + static_cast<size_t>(s.penX + x)) * 4];
-                            d[0] = d[1] = d[2] = 255;
-                            d[3] = src[x * 4 + 3];
-                        }
+                        for (int x = 0; x < w; ++x)
+                            px[static_cast<size_t>(dy) * P + static_cast<size_t>(s.penX + x)] = src[x * 4 + 3];
                     }
                     SDL_UnlockSurface(rgba);
                     const float inv = 1.f / P;
