@@ -672,8 +672,11 @@ void Renderer::DrawOverlay() {
         list.runs.clear();
         ui::CollectCanvas(*c, list);
         for (const auto& run : list.runs) {
+            // Solid untextured quads (panels, screen fills) need no blending: the rasteriser then
+            // writes their pixels without reading what lies under them.
+            const bool plain = !run.texture || run.texture == Texture::White();
             for (const UiQuad& q : run.quads) {
-                BeginBatch(run.texture.get(), BlendMode::Alpha, false);
+                BeginBatch(run.texture.get(), plain && q.color.a >= 1.f ? BlendMode::Opaque : BlendMode::Alpha, false);
                 const glm::vec3 p[4] = {{q.corners[0], 0.f}, {q.corners[1], 0.f}, {q.corners[2], 0.f}, {q.corners[3], 0.f}};
                 PushQuad(p, q.uvs, q.color);
             }
