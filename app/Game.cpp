@@ -23,6 +23,7 @@
 #include "core/ApplicationManager.h"
 #include "core/GameDatas.h"
 #include "core/catalog/GameAssets.h"
+#include "app/FrameStats.h"
 #include "app/GameScenes.h"
 #include "core/Random.h"
 #include "app/MainSceneManager.h"
@@ -49,6 +50,9 @@ eng::DisplayMode ToDisplayMode(RenderMode m) {
         case RenderMode::None: return eng::DisplayMode::None;
     }
     return eng::DisplayMode::None;
+}
+const char* RenderModeName(RenderMode m) {
+    return m == RenderMode::Window ? "window" : m == RenderMode::Headless ? "headless" : "none";
 }
 
 #ifdef RIDGE_SOURCE_DATA_DIR
@@ -158,6 +162,7 @@ int RunGame(const GameOptions& opt) {
         bool ready = false;
         bool screenOpened = true;
         bool consentHandled = true;
+        FrameStats frameStats;
         int frames = 0;
         Clock::time_point last;
     };
@@ -241,6 +246,8 @@ int RunGame(const GameOptions& opt) {
         eng::Engine& engine = *state->engine;
         const GameOptions& opt = state->opt;
         if (engine.quitRequested()) return false;
+        const auto frameStart = Clock::now();
+        const bool measured = !opt.frameStatsPath.empty() && state->ready;  // the loading screen is not the game
         const bool sceneWasActive = shownScene >= 0 && eng::Scenes::ActiveIndex() == shownScene;
         if (!state->consentHandled && state->frames % 5 == 0) state->consentHandled = AnswerConsentIfAsked(state->frames);
         if (!state->screenOpened && state->ready) state->screenOpened = OpenScreenWhenBuilt(opt.screen);
@@ -258,6 +265,7 @@ int RunGame(const GameOptions& opt) {
         state->last = now;
         engine.Frame(wall);
         display->Present();
+        if (measured) state->frameStats.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
         ++state->frames;
         if (opt.frames > 0 && state->frames >= opt.frames) return false;
         if (opt.quitOnReady && state->ready) return false;
@@ -266,7 +274,11 @@ int RunGame(const GameOptions& opt) {
     };
     auto finish = [state, display, readyListener] {
         int code = 0;
-        if (!state->opt.screenshot.empty() && !display->SaveScreenshot(state->opt.screenshot)) code = 1;
+        const GameOptions& opt = state->opt;
+        if (!opt.screenshot.empty() && !display->SaveScreenshot(opt.screenshot)) code = 1;
+        if (!opt.frameStatsPath.empty() &&
+            !state->frameStats.Write(opt.frameStatsPath, FrameStats::PeakResidentMiB(), RenderModeName(opt.render)))
+            code = 1;
         MainSceneManager::onMainPanelOpened.Remove(readyListener);
         state->engine->Shutdown();  // OnApplicationQuit: the application manager saves here
         eng::Prefs::Save();

@@ -24,6 +24,7 @@ std::string GameUsage() {
            "  --assets-dir DIR    read the shipped data from DIR\n"
            "  --screenshot FILE   write the last frame as PNG\n"
            "  --log FILE          also write the log to FILE\n"
+           "  --frame-stats FILE  at quit, write frame-time median/p90/p99/max and peak memory (JSON)\n"
            "  --seed S            seed every random choice (a whole number)\n"
            "  --remote KEY=VALUE  set a remote-configuration value (repeatable)\n"
            "  --api URL           the publisher API server (https, or http on 127.0.0.1)\n"
@@ -94,6 +95,8 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
             if (!value(o.screenshot)) return Fail("--screenshot needs a file name");
         } else if (a == "--log") {
             if (!value(o.logFile)) return Fail("--log needs a file name");
+        } else if (a == "--frame-stats") {
+            if (!value(o.frameStatsPath)) return Fail("--frame-stats needs a file name");
         } else if (a == "--seed") {
             std::uint64_t seed = 0;
             auto [p, ec] = value(v) ? std::from_chars(v.data(), v.data() + v.size(), seed) : std::from_chars_result{nullptr, std::errc::invalid_argument};

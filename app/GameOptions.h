@@ -17,6 +17,7 @@ struct GameOptions {
     std::string assetsDir;    // shipped data; default: the data/ folder of the build tree
     std::string screenshot;   // PNG of the last frame
     std::string logFile;
+    std::string frameStatsPath;  // frame-time percentiles and peak memory, written at quit
     std::optional<std::uint64_t> seed;  // seeds every random choice
     std::string apiUrl;                  // the publisher API server; default: the shipped settings
     std::vector<std::string> remote;     // KEY=VALUE remote-configuration values, as if the server sent them

@@ -119,6 +119,7 @@ TEST(CliTest, BadArgumentsGiveOneLineAndANonZeroExit) {
         {{"--headless", "--no-render"}, "exclude"},
         {{"--no-render", "--screenshot", "a.png"}, "needs rendering"},
         {{"--data-dir"}, "--data-dir"},
+        {{"--frame-stats"}, "--frame-stats"},
         {{"--track-range", "0.5:0.2"}, "--track-range"},
         {{"--tournament", "-1"}, "--tournament"},
         {{"--sandbox", "--track-view", "levels/short/level_01.json"}, "exclude"},

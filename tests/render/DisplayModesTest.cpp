@@ -13,6 +13,9 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
 
 using namespace eng;
@@ -55,6 +58,51 @@ TEST_F(DisplayModesTest, WindowRendersAndPresentsOnAnOffscreenVideoDriver) {
     ASSERT_EQ(px.size(), 400u * 240u * 4u);
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[1], 0);
+}
+
+// A window draws into its own back buffer, headless into a framebuffer of its own: the same scene
+// (a sky gradient, a background plane behind a box drawn first) must give the same pixels.
+TEST_F(DisplayModesTest, WindowAndHeadlessDrawTheSamePicture) {
+    const auto draw = [&](DisplayMode mode) {
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineConfig{.fixedDt = true});
+        if (mode == DisplayMode::Window) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        Display* d = Display::Create(*engine, {mode, 320, 180, "test"});
+        unsetenv("SDL_VIDEODRIVER");
+        std::vector<std::uint8_t> px;
+        if (!d) return px;
+        auto* cam = Object::Create("Camera")->AddComponent<Camera>();
+        cam->transform().SetPosition({0.f, 0.f, -10.f});
+        cam->clearFlags = ClearFlags::Gradient;
+        cam->clearColor = {0.9f, 0.6f, 0.2f, 1.f};
+        cam->clearColorTop = {0.1f, 0.3f, 0.8f, 1.f};
+        Object::Create("Box")->AddComponent<MeshRenderer>(Mesh::Box({2.f, 2.f, 2.f}), Material::Create({0.2f, 0.8f, 0.3f, 1.f}, true));
+        auto back = Material::Create({0.5f, 0.2f, 0.6f, 1.f}, false);
+        back->renderQueue = RenderQueue::Background;
+        auto* plane = Object::Create("Back");
+        plane->transform().SetPosition({-3.f, 0.f, 20.f});
+        plane->AddComponent<MeshRenderer>(Mesh::Box({12.f, 6.f, 0.1f}), back);
+        engine->Frame(0);
+        d->Present();
+        d->ReadPixels(px);
+        return px;
+    };
+    const std::vector<std::uint8_t> window = draw(DisplayMode::Window);
+    const std::vector<std::uint8_t> headless = draw(DisplayMode::Headless);
+    ASSERT_EQ(window.size(), 320u * 180u * 4u);
+    ASSERT_EQ(headless.size(), window.size());
+    int differ = 0;
+    for (size_t i = 0; i < window.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(window[i + c] - headless[i + c]) > 2) { ++differ; break; }
+    EXPECT_EQ(differ, 0) << "pixels differing between the window and headless";
+    // Something of each layer is on screen: sky at the top, the background plane left, the box centre.
+    const auto at = [&](int x, int yFromTop) { return &headless[(static_cast<size_t>(yFromTop) * 320 + x) * 4]; };
+    EXPECT_GT(at(2, 0)[2], 150);     // sky top: blue
+    EXPECT_GT(at(60, 90)[0], 100);   // background plane: purple
+    EXPECT_GT(at(60, 90)[2], 100);
+    EXPECT_GT(at(160, 90)[1], 120);  // box: green
+    EXPECT_LT(at(160, 90)[0], 120);
 }
 
 TEST_F(DisplayModesTest, NoneModeIsANoOpThatStillDrivesInput) {

@@ -22,31 +22,55 @@ float Ridge(float x, int layer, float roughness) {
     return h * (0.4f + roughness) + jag * roughness * 0.18f;
 }
 
+// A ridge layer as a silhouette: along each stretch of the ridge line, a thin band of slivers from the
+// line down to the stretch's lowest point, then one quad from there to the bottom. The software
+// rasteriser pays per triangle for every 64-pixel tile it touches, so screen-tall slivers under every
+// sample of the line would cost many times the pixels they cover.
 std::shared_ptr<eng::Mesh> RidgeMesh(const ParallaxLayerDatas& l, int layer, float x0, float x1, float bottom,
                                      const eng::Color& haze) {
+    constexpr int kStretch = 16;  // samples per stretch
     auto m = std::make_shared<eng::Mesh>();
     m->name = "ParallaxLayer";
     const float width = x1 - x0;
     const int n = std::clamp(static_cast<int>(width / 2.f), 16, 1200);
-    std::vector<glm::vec3> v;
-    std::vector<glm::vec4> c;
-    std::vector<std::uint32_t> t;
-    v.reserve(static_cast<std::size_t>(n + 1) * 2);
+    std::vector<float> xs(static_cast<std::size_t>(n) + 1), ys(xs.size());
+    for (int i = 0; i <= n; ++i) {
+        xs[static_cast<std::size_t>(i)] = x0 + width * static_cast<float>(i) / static_cast<float>(n);
+        ys[static_cast<std::size_t>(i)] = l.height * (1.f + Ridge(xs[static_cast<std::size_t>(i)], layer, l.roughness));
+    }
     const eng::Color top = l.color;
     eng::Color low = glm::mix(l.color, haze, 0.35f);
     low.a = 1.f;
-    for (int i = 0; i <= n; ++i) {
-        const float x = x0 + width * static_cast<float>(i) / static_cast<float>(n);
-        const float y = l.height * (1.f + Ridge(x, layer, l.roughness));
-        v.push_back({x, y, 0.f});
-        v.push_back({x, bottom, 0.f});
-        c.push_back(top);
-        c.push_back(low);
-    }
-    for (int i = 0; i < n; ++i) {
-        const auto a = static_cast<std::uint32_t>(2 * i);
-        // Clockwise as seen from the camera on -z: top-left, top-right, bottom-left...
+    // The colour fades from the ridge line to the bottom, column by column.
+    const auto colourAt = [&](float yTop, float y) {
+        const float f = yTop > bottom ? std::clamp((yTop - y) / (yTop - bottom), 0.f, 1.f) : 0.f;
+        eng::Color c = glm::mix(top, low, f);
+        c.a = 1.f;
+        return c;
+    };
+    std::vector<glm::vec3> v;
+    std::vector<glm::vec4> c;
+    std::vector<std::uint32_t> t;
+    // Clockwise as seen from the camera on -z: top-left, top-right, bottom-left...
+    const auto quad = [&](glm::vec3 tl, glm::vec4 ctl, glm::vec3 tr, glm::vec4 ctr, glm::vec3 bl, glm::vec4 cbl,
+                          glm::vec3 br, glm::vec4 cbr) {
+        const auto a = static_cast<std::uint32_t>(v.size());
+        v.insert(v.end(), {tl, bl, tr, br});
+        c.insert(c.end(), {ctl, cbl, ctr, cbr});
         t.insert(t.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
+    };
+    for (int s0 = 0; s0 < n; s0 += kStretch) {
+        const int s1 = std::min(s0 + kStretch, n);
+        float base = ys[static_cast<std::size_t>(s0)];
+        for (int i = s0; i <= s1; ++i) base = std::min(base, ys[static_cast<std::size_t>(i)]);
+        for (int i = s0; i < s1; ++i) {
+            const std::size_t a = static_cast<std::size_t>(i), b = a + 1;
+            quad({xs[a], ys[a], 0.f}, top, {xs[b], ys[b], 0.f}, top, {xs[a], base, 0.f}, colourAt(ys[a], base),
+                 {xs[b], base, 0.f}, colourAt(ys[b], base));
+        }
+        const std::size_t a = static_cast<std::size_t>(s0), b = static_cast<std::size_t>(s1);
+        quad({xs[a], base, 0.f}, colourAt(ys[a], base), {xs[b], base, 0.f}, colourAt(ys[b], base),
+             {xs[a], bottom, 0.f}, low, {xs[b], bottom, 0.f}, low);
     }
     m->SetVertices(std::move(v));
     m->SetColors(std::move(c));
@@ -65,7 +89,6 @@ std::shared_ptr<eng::Material> Unlit() {
 }  // namespace
 
 eng::Object* BuildBackground(const BackgroundDatas& d, eng::Camera& camera, const BackgroundFrame& f) {
-    camera.clearColor = d.skyBottom;
     eng::Transform& camT = camera.transform();
     eng::Object* root = eng::Object::Create("Background", &camT);
     const glm::vec3 camPos = camT.position();
@@ -80,19 +103,12 @@ eng::Object* BuildBackground(const BackgroundDatas& d, eng::Camera& camera, cons
     const float skyZ = f.cameraDistance + farthest + 40.f;
     const float skyHalfH = tanHalf * skyZ * 1.3f, skyHalfW = skyHalfH * aspect * 1.2f;
 
-    // Sky: a gradient quad that moves with the camera.
+    // Sky: a gradient that moves with the camera, spanning 1.3 view heights, drawn as the camera's clear.
     {
-        auto m = std::make_shared<eng::Mesh>();
-        m->name = "Sky";
-        const float y0 = camPos.y - f.groundY - skyHalfH, y1 = camPos.y - f.groundY + skyHalfH;
-        m->SetVertices({{-skyHalfW, y1, skyZ}, {skyHalfW, y1, skyZ}, {-skyHalfW, y0, skyZ}, {skyHalfW, y0, skyZ}});
-        m->SetColors({d.skyTop, d.skyTop, d.skyBottom, d.skyBottom});
-        m->SetTriangles({0, 1, 2, 2, 1, 3});
-        m->RecalculateBounds();
-        eng::Object* sky = eng::Object::Create("Sky", &root->transform());
-        auto mat = Unlit();
-        mat->renderQueue = eng::RenderQueue::Background;
-        sky->AddComponent<eng::MeshRenderer>(std::move(m), std::move(mat));
+        constexpr float kSpan = 1.3f;
+        camera.clearFlags = eng::ClearFlags::Gradient;
+        camera.clearColor = glm::mix(d.skyBottom, d.skyTop, 0.5f - 0.5f / kSpan);
+        camera.clearColorTop = glm::mix(d.skyBottom, d.skyTop, 0.5f + 0.5f / kSpan);
     }
     auto* manager = root->AddComponent<ParallaxManager>();
     // Sun: nearly fixed to the camera, slightly drifting.
@@ -102,6 +118,7 @@ eng::Object* BuildBackground(const BackgroundDatas& d, eng::Camera& camera, cons
         sun->transform().SetLocalPosition({skyHalfW * 0.35f, camPos.y - f.groundY + skyHalfH * 0.45f, z});
         auto mat = Unlit();
         mat->color = d.sun;
+        mat->renderQueue = eng::RenderQueue::Background;
         sun->AddComponent<eng::MeshRenderer>(eng::Mesh::Cylinder(z * 0.035f, 0.1f, 32), mat);
         auto* pe = sun->AddComponent<ParallaxElement>();
         pe->m_speedParallax = 0.02f;
@@ -115,7 +132,9 @@ eng::Object* BuildBackground(const BackgroundDatas& d, eng::Camera& camera, cons
         eng::Object* layer = eng::Object::Create("ParallaxLayer", &root->transform());
         layer->transform().SetLocalPosition({0.f, 0.f, z});
         auto mesh = RidgeMesh(l, index, -halfView - 100.f, halfView + drift, -tanHalf * z - 60.f, d.skyBottom);
-        layer->AddComponent<eng::MeshRenderer>(std::move(mesh), Unlit());
+        auto mat = Unlit();
+        mat->renderQueue = eng::RenderQueue::Background;
+        layer->AddComponent<eng::MeshRenderer>(std::move(mesh), std::move(mat));
         auto* pe = layer->AddComponent<ParallaxElement>();
         pe->m_speedParallax = l.speed;
         manager->m_parallaxElements.push_back(pe);

@@ -1,6 +1,7 @@
 #pragma once
-// Builds an environment's background under a camera: sky gradient, sun disc and the ridge layers
-// (farthest first), each layer a ParallaxElement at the layer's speed.
+// Builds an environment's background under a camera: the sky gradient (as the camera's clear), the
+// sun disc and the ridge layers (farthest first), each layer a ParallaxElement at the layer's speed.
+// The disc and the layers are solid background surfaces, drawn after the scene where it left gaps.
 #include "core/catalog/Enviro.h"
 
 namespace eng {

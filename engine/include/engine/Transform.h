@@ -19,11 +19,11 @@ public:
     Object& object() const { return *m_object; }
 
     const glm::vec3& localPosition() const { return m_localPos; }
-    void SetLocalPosition(const glm::vec3& p) { m_localPos = p; }
+    void SetLocalPosition(const glm::vec3& p) { m_localPos = p; Invalidate(); }
     const glm::quat& localRotation() const { return m_localRot; }
-    void SetLocalRotation(const glm::quat& q) { m_localRot = q; }
+    void SetLocalRotation(const glm::quat& q) { m_localRot = q; Invalidate(); }
     const glm::vec3& localScale() const { return m_localScale; }
-    void SetLocalScale(const glm::vec3& s) { m_localScale = s; }
+    void SetLocalScale(const glm::vec3& s) { m_localScale = s; Invalidate(); }
     glm::vec3 localEulerAngles() const;  // degrees
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -63,6 +63,13 @@ private:
     friend class Object;
     friend class Engine;
     void DetachChild(Transform* c);
+    // The world matrix and rotation are kept until this transform or an ancestor changes. A dirty
+    // transform's descendants are all dirty, so marking stops at the first one already marked.
+    void Invalidate() {
+        if (!m_worldDirty) InvalidateTree();
+    }
+    void InvalidateTree();
+    void Refresh() const;
 
     Object* m_object;
     Transform* m_parent = nullptr;
@@ -70,6 +77,9 @@ private:
     glm::vec3 m_localPos{0.f};
     glm::quat m_localRot{1.f, 0.f, 0.f, 0.f};
     glm::vec3 m_localScale{1.f};
+    mutable glm::mat4 m_world{1.f};
+    mutable glm::quat m_worldRot{1.f, 0.f, 0.f, 0.f};
+    mutable bool m_worldDirty = true;
 };
 
 }  // namespace eng

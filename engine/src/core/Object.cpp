@@ -226,6 +226,7 @@ void Engine::Impl::DestroyNow(Object& root) {
     // Unlink and free.
     if (Transform* p = root.m_transform.parent()) p->DetachChild(&root.m_transform);
     root.m_transform.m_parent = nullptr;
+    root.m_transform.InvalidateTree();
     const std::unordered_set<const Object*> tree(order.begin(), order.end());
     for (auto& p : components)
         if (p && tree.count(p->m_object)) p = nullptr;

@@ -9,7 +9,27 @@
 namespace eng {
 
 glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(m_localRot)); }
-void Transform::SetLocalEulerAngles(const glm::vec3& d) { m_localRot = glm::quat(glm::radians(d)); }
+void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(glm::quat(glm::radians(d))); }
+
+void Transform::InvalidateTree() {
+    m_worldDirty = true;
+    for (Transform* c : m_children)
+        if (!c->m_worldDirty) c->InvalidateTree();
+}
+
+// Same arithmetic as composing up the chain on every call, so cached and fresh results are equal.
+void Transform::Refresh() const {
+    if (!m_worldDirty) return;
+    if (m_parent) {
+        m_parent->Refresh();
+        m_world = m_parent->m_world * localMatrix();
+        m_worldRot = m_parent->m_worldRot * m_localRot;
+    } else {
+        m_world = localMatrix();
+        m_worldRot = m_localRot;
+    }
+    m_worldDirty = false;
+}
 
 glm::mat4 Transform::localMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.f), m_localPos);
@@ -18,7 +38,8 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorld() const {
-    return m_parent ? m_parent->localToWorld() * localMatrix() : localMatrix();
+    Refresh();
+    return m_world;
 }
 glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
@@ -26,11 +47,14 @@ glm::vec3 Transform::position() const {
     return m_parent ? glm::vec3(m_parent->localToWorld() * glm::vec4(m_localPos, 1.f)) : m_localPos;
 }
 void Transform::SetPosition(const glm::vec3& world) {
-    m_localPos = m_parent ? glm::vec3(m_parent->worldToLocal() * glm::vec4(world, 1.f)) : world;
+    SetLocalPosition(m_parent ? glm::vec3(m_parent->worldToLocal() * glm::vec4(world, 1.f)) : world);
 }
-glm::quat Transform::rotation() const { return m_parent ? m_parent->rotation() * m_localRot : m_localRot; }
+glm::quat Transform::rotation() const {
+    Refresh();
+    return m_worldRot;
+}
 void Transform::SetRotation(const glm::quat& world) {
-    m_localRot = m_parent ? glm::inverse(m_parent->rotation()) * world : world;
+    SetLocalRotation(m_parent ? glm::inverse(m_parent->rotation()) * world : world);
 }
 glm::vec3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
 void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(glm::quat(glm::radians(d))); }
@@ -45,7 +69,7 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const { return gl
 glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
 
-void Transform::Rotate(const glm::vec3& e) { m_localRot = m_localRot * glm::quat(glm::radians(e)); }
+void Transform::Rotate(const glm::vec3& e) { SetLocalRotation(m_localRot * glm::quat(glm::radians(e))); }
 
 void Transform::DetachChild(Transform* c) { std::erase(m_children, c); }
 
@@ -59,12 +83,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (m_parent) m_parent->DetachChild(this);
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
+    InvalidateTree();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.f);
-        m_localScale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                                 ps.z != 0 ? ws.z / ps.z : ws.z);
+        SetLocalScale(glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                                ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     m_object->OnParentChanged();
 }

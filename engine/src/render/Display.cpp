@@ -118,12 +118,12 @@ public:
 
 protected:
     virtual bool MakeCurrent() = 0;
-    bool StartRenderer(int w, int h) {
+    bool StartRenderer(int w, int h, bool ownTarget) {
         gl::SetContextAlive(true);
         LogInfo("Renderer: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
                 reinterpret_cast<const char*>(glGetString(GL_VERSION)));
         m_renderer = std::make_unique<Renderer>();
-        if (!m_renderer->Init(w, h)) {
+        if (!m_renderer->Init(w, h, ownTarget)) {
             m_renderer.reset();
             return false;
         }
@@ -176,7 +176,7 @@ public:
         }
         if (!MakeCurrent()) return false;
         gl::SetDesktopGl(false);
-        return StartRenderer(w, h);
+        return StartRenderer(w, h, true);
     }
     void PumpEvents(PlatformEvents& out) override {
         if (!m_events) return;
@@ -234,7 +234,9 @@ public:
         const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 #endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to our own framebuffer
+        // The frame is drawn straight into the window: an off-screen target plus a copy costs a
+        // software rasteriser several milliseconds a frame.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         bool desktop = false;
         for (int attempt = 0; attempt < 2 && !m_ctx; ++attempt) {
@@ -258,7 +260,7 @@ public:
         gl::SetDesktopGl(desktop);
         int w = 0, h = 0;
         DrawableSize(w, h);
-        return StartRenderer(w, h);
+        return StartRenderer(w, h, false);
     }
     void PumpEvents(PlatformEvents& out) override {
         if (Input::textInputActive() != m_textInput) {  // on-screen keyboard follows the focused field
@@ -315,12 +317,13 @@ public:
     }
     void Present() override {
         if (!MakeCurrent() || !m_renderer || !m_renderer->hasFrame()) return;
-        int w = 0, h = 0;
-        DrawableSize(w, h);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_renderer->framebuffer());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, m_renderer->width(), m_renderer->height(), 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         SDL_GL_SwapWindow(m_window);
+    }
+    // The back buffer is undefined after a swap: draw the same frame again and read it before the next.
+    bool ReadPixels(std::vector<std::uint8_t>& rgba) override {
+        if (!MakeCurrent() || !m_renderer || !m_renderer->hasFrame()) return false;
+        m_renderer->RenderFrame();
+        return m_renderer->ReadPixels(rgba);
     }
     DisplayMode mode() const override { return DisplayMode::Window; }
 

@@ -13,7 +13,16 @@
 
 namespace eng {
 namespace {
-constexpr int kPageSize = 1024;
+constexpr int kMaxPageSize = 1024;
+
+// Atlas pages are square and sized for their font size: room for a few dozen glyphs, and a text
+// needing more starts another page. A fixed 1024 page per size held 8 MiB (its pixels and the
+// driver's copy, at four bytes a pixel) for the handful of glyphs a HUD label uses.
+int PageSizeFor(int px) {
+    int side = 128;
+    while (side < px * 5 && side < kMaxPageSize) side *= 2;
+    return side;
+}
 
 bool EnsureTtf() {
     static bool ok = [] {
@@ -46,17 +55,39 @@ std::map<std::string, std::weak_ptr<Font>>& Cache() {
 }  // namespace
 
 struct Font::Size {
-    TTF_Font* ttf = nullptr;
-    int px = 0, ascent = 0, lineHeight = 0;
+    TTF_Font* ttf = nullptr;  // the font's shared face (see UseSize)
+    int px = 0, ascent = 0, lineHeight = 0, height = 0;
     std::vector<std::shared_ptr<Texture>> pages;
     int penX = 1, penY = 1, rowH = 0;  // shelf packer on the last page
+    int pageSize = kMaxPageSize;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
     std::unordered_map<std::uint32_t, int> pageOf;
+    std::unordered_map<std::uint64_t, int> kerning;
 };
 
 Font::~Font() {
-    for (auto& [px, s] : m_sizes)
-        if (s->ttf) TTF_CloseFont(s->ttf);
+    if (m_face) TTF_CloseFont(m_face);
+}
+
+bool Font::UseSize(const Size& s) {
+    if (!m_face) return false;
+    if (m_facePx == s.px) return true;
+    if (TTF_SetFontSize(m_face, s.px) != 0) {
+        LogError("Font \"", m_path, "\" size ", s.px, ": ", TTF_GetError());
+        m_facePx = 0;
+        return false;
+    }
+    m_facePx = s.px;
+    return true;
+}
+
+int Font::Kerning(Size& s, std::uint32_t prev, std::uint32_t cp) {
+    const std::uint64_t key = static_cast<std::uint64_t>(prev) << 32 | cp;
+    auto it = s.kerning.find(key);
+    if (it != s.kerning.end()) return it->second;
+    const int k = UseSize(s) ? TTF_GetFontKerningSizeGlyphs32(s.ttf, prev, cp) : 0;
+    s.kerning.emplace(key, k);
+    return k;
 }
 
 std::shared_ptr<Font> Font::Load(const std::string& path) {
@@ -65,14 +96,15 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
         if (auto f = it->second.lock()) return f;
     if (!EnsureTtf()) return nullptr;
     // Probe once so a bad file is reported at load, not at first draw.
-    TTF_Font* probe = TTF_OpenFont(path.c_str(), 16);
-    if (!probe) {
+    TTF_Font* face = TTF_OpenFont(path.c_str(), 16);
+    if (!face) {
         LogError("Font \"", path, "\" could not be loaded: ", TTF_GetError());
         return nullptr;
     }
-    TTF_CloseFont(probe);
     std::shared_ptr<Font> f(new Font());
     f->m_path = path;
+    f->m_face = face;
+    f->m_facePx = 16;
     cache[path] = f;
     return f;
 }
@@ -108,11 +140,12 @@ Font::Size* Font::GetSize(int px) {
     if (it != m_sizes.end()) return it->second->ttf ? it->second.get() : nullptr;
     auto s = std::make_unique<Size>();
     s->px = px;
-    if (EnsureTtf()) s->ttf = TTF_OpenFont(m_path.c_str(), px);
-    if (!s->ttf) LogError("Font \"", m_path, "\" size ", px, ": ", TTF_GetError());
-    else {
+    s->pageSize = PageSizeFor(px);
+    if (UseSize(*s)) {
+        s->ttf = m_face;
         s->ascent = TTF_FontAscent(s->ttf);
         s->lineHeight = TTF_FontLineSkip(s->ttf);
+        s->height = TTF_FontHeight(s->ttf);
     }
     Size* raw = s.get();
     m_sizes[px] = std::move(s);
@@ -127,7 +160,7 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
     if (it != s.glyphs.end()) return it->second;
     Glyph g;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-    if (TTF_GlyphMetrics32(s.ttf, cp, &minx, &maxx, &miny, &maxy, &adv) == 0) {
+    if (UseSize(s) && TTF_GlyphMetrics32(s.ttf, cp, &minx, &maxx, &miny, &maxy, &adv) == 0) {
         g.advance = adv;
         g.xoff = std::min(0, minx);
         SDL_Surface* surf = nullptr;
@@ -137,15 +170,16 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
             SDL_FreeSurface(surf);
             if (rgba) {
                 const int w = rgba->w, h = rgba->h;
-                if (w + 2 <= kPageSize && h + 2 <= kPageSize) {
-                    if (s.pages.empty() || s.penX + w + 1 > kPageSize) {  // next shelf
+                const int P = s.pageSize;  // eight glyph heights: any glyph of the size fits
+                if (w + 2 <= P && h + 2 <= P) {
+                    if (s.pages.empty() || s.penX + w + 1 > P) {  // next shelf
                         s.penX = 1;
                         s.penY += s.rowH + 1;
                         s.rowH = 0;
                     }
-                    if (s.pages.empty() || s.penY + h + 1 > kPageSize) {  // next page
-                        auto page = std::make_shared<Texture>(kPageSize, kPageSize,
-                                                              std::vector<std::uint8_t>(static_cast<size_t>(kPageSize) * kPageSize * 4, 0));
+                    if (s.pages.empty() || s.penY + h + 1 > P) {  // next page
+                        auto page = std::make_shared<Texture>(P, P, std::vector<std::uint8_t>(static_cast<size_t>(P) * P, 0),
+                                                              TextureFormat::Alpha8);
                         page->name = m_path + " atlas";
                         s.pages.push_back(page);
                         s.penX = 1;
@@ -159,14 +193,11 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
                         const auto* src = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
                         // Surface rows run top-down; the atlas stores rows bottom-up.
                         const int dy = s.penY + (h - 1 - y);
-                        for (int x = 0; x < w; ++x) {
-                            std::uint8_t* d = &px[(static_cast<size_t>(dy) * kPageSize + static_cast<size_t>(s.penX + x)) * 4];
-                            d[0] = d[1] = d[2] = 255;
-                            d[3] = src[x * 4 + 3];
-                        }
+                        for (int x = 0; x < w; ++x)
+                            px[static_cast<size_t>(dy) * P + static_cast<size_t>(s.penX + x)] = src[x * 4 + 3];
                     }
                     SDL_UnlockSurface(rgba);
-                    const float inv = 1.f / kPageSize;
+                    const float inv = 1.f / P;
                     g.uv = {s.penX * inv, s.penY * inv, (s.penX + w) * inv, (s.penY + h) * inv};
                     g.w = w;
                     g.h = h;
@@ -190,7 +221,7 @@ float Font::MeasureLine(std::string_view text, int px) {
     for (size_t i = 0; i < text.size();) {
         const std::uint32_t cp = NextCodepoint(text, i);
         if (cp == '\n') break;
-        if (prev) w += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(s->ttf, prev, cp));
+        if (prev) w += static_cast<float>(Kerning(*s, prev, cp));
         w += static_cast<float>(GetGlyph(*s, cp).advance);
         prev = cp;
     }
@@ -216,7 +247,7 @@ Font::Layout Font::LayoutText(std::string_view text, int px, glm::vec2 box, Text
     for (size_t i = 0; i < text.size();) cps.push_back(NextCodepoint(text, i));
     auto advanceOf = [&](std::uint32_t prev, std::uint32_t cp) {
         float a = static_cast<float>(GetGlyph(*s, cp).advance);
-        if (prev) a += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(s->ttf, prev, cp));
+        if (prev) a += static_cast<float>(Kerning(*s, prev, cp));
         return a;
     };
     float lineW = 0.f;
@@ -247,7 +278,7 @@ Font::Layout Font::LayoutText(std::string_view text, int px, glm::vec2 box, Text
     }
 
     const float lh = static_cast<float>(s->lineHeight) * lineSpacing;
-    const float totalH = lh * static_cast<float>(lines.size() - 1) + static_cast<float>(TTF_FontHeight(s->ttf));
+    const float totalH = lh * static_cast<float>(lines.size() - 1) + static_cast<float>(s->height);
     const int col = static_cast<int>(align) % 3, row = static_cast<int>(align) / 3;
     float top;  // y of the first line's top, from the box bottom
     if (row == 0) top = box.y;
@@ -269,7 +300,7 @@ Font::Layout Font::LayoutText(std::string_view text, int px, glm::vec2 box, Text
         const float lineTop = top - lh * static_cast<float>(li);
         prev = 0;
         for (std::uint32_t cp : line) {
-            if (prev) x += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(s->ttf, prev, cp));
+            if (prev) x += static_cast<float>(Kerning(*s, prev, cp));
             const Glyph& g = GetGlyph(*s, cp);
             if (g.ok) {
                 GlyphQuad q;

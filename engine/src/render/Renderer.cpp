@@ -184,7 +184,8 @@ Renderer::~Renderer() {
     glDeleteRenderbuffers(1, &m_depth);
 }
 
-bool Renderer::Init(int width, int height) {
+bool Renderer::Init(int width, int height, bool ownTarget) {
+    m_ownTarget = ownTarget;
     m_batch.id = gl::BuildProgram("batch", kBatchVs, kBatchFs);
     if (!m_batch.id || !Lit(0)) return false;
     m_batch.vp = glGetUniformLocation(m_batch.id, "u_vp");
@@ -253,6 +254,12 @@ Renderer::LitProgram* Renderer::Lit(int flags) {
 bool Renderer::Resize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
+    if (!m_ownTarget) {
+        if (width != m_w || height != m_h) m_hasFrame = false;
+        m_w = width;
+        m_h = height;
+        return true;
+    }
     if (m_fbo && width == m_w && height == m_h) return true;
     if (!m_fbo) {
         glGenFramebuffers(1, &m_fbo);
@@ -278,7 +285,7 @@ bool Renderer::Resize(int width, int height) {
 }
 
 bool Renderer::ReadPixels(std::vector<std::uint8_t>& out) const {
-    if (!m_hasFrame || !m_fbo) return false;
+    if (!m_hasFrame || (m_ownTarget && !m_fbo)) return false;
     std::vector<std::uint8_t> raw(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -320,6 +327,8 @@ void Renderer::RenderFrame() {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else if (cam->clearFlags == ClearFlags::DepthOnly) {
             glClear(GL_DEPTH_BUFFER_BIT);
+        } else if (cam->clearFlags == ClearFlags::Gradient) {
+            glClear(GL_DEPTH_BUFFER_BIT);  // the gradient fills the colour after the opaque pass
         }
         DrawWorld(*cam);
         glDisable(GL_SCISSOR_TEST);
@@ -328,6 +337,21 @@ void Renderer::RenderFrame() {
     DrawOverlay();
     glBindVertexArray(0);
     m_hasFrame = true;
+}
+
+void Renderer::DrawGradient(const Color& bottom, const Color& top) {
+    constexpr float kFar = 0.999999f;  // clip space, just inside the far plane: behind everything drawn
+    m_vp = glm::mat4(1.f);  // clip space: the quad is the viewport
+    m_batchTex = nullptr;
+    BeginBatch(nullptr, BlendMode::Opaque, true);
+    const std::uint8_t b[4] = {U8(bottom.r), U8(bottom.g), U8(bottom.b), 255};
+    const std::uint8_t t[4] = {U8(top.r), U8(top.g), U8(top.b), 255};
+    const float corners[4][2] = {{-1.f, -1.f}, {-1.f, 1.f}, {1.f, 1.f}, {1.f, -1.f}};
+    for (const auto& c : corners) {
+        const std::uint8_t* col = c[1] > 0.f ? t : b;
+        m_verts.push_back({c[0], c[1], kFar, 0.5f, 0.5f, col[0], col[1], col[2], col[3]});
+    }
+    FlushBatch();
 }
 
 void Renderer::ApplyMaterialState(const Material& m) {
@@ -390,7 +414,19 @@ void Renderer::DrawWorld(Camera& cam) {
 
     // Opaque: by queue, otherwise in the order renderers were enabled. Sorting by pointers would save
     // a few state changes but make coplanar surfaces draw differently from run to run.
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.queue < b.queue; });
+    // Solid background surfaces (depth-tested, depth-writing, not blended) stand behind the whole
+    // scene, so they go after the other opaque queues and near to far: a software rasteriser then
+    // shades only the pixels the scene left uncovered instead of painting layers over each other.
+    const auto lateBackground = [](const Item& it) {
+        const Material& m = *it.mat;
+        return it.queue < RenderQueue::Geometry && m.depthTest && m.depthWrite && m.blend == BlendMode::Opaque;
+    };
+    std::stable_sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) {
+        const bool la = lateBackground(a), lb = lateBackground(b);
+        if (la != lb) return lb;
+        if (la) return a.dist < b.dist;
+        return a.queue < b.queue;
+    });
     // Transparent: sorting order, queue, then back to front.
     std::stable_sort(transp.begin(), transp.end(), [](const Item& a, const Item& b) {
         if (a.order != b.order) return a.order < b.order;
@@ -406,6 +442,12 @@ void Renderer::DrawWorld(Camera& cam) {
     m_time = static_cast<float>(std::fmod(Time::TimeSinceStart(), 3600.0));  // keeps float precision
     m_currentProgram = 0;
     for (const Item& it : opaque) DrawMeshItem(it, m_vp);
+    if (cam.clearFlags == ClearFlags::Gradient) {
+        // At the far plane and depth-tested: only the pixels no opaque surface covered are shaded.
+        const glm::mat4 vp = m_vp;
+        DrawGradient(cam.clearColor, cam.clearColorTop);
+        m_vp = vp;
+    }
 
     m_batchTex = nullptr;
     for (const Item& it : transp) {
@@ -630,8 +672,11 @@ void Renderer::DrawOverlay() {
         list.runs.clear();
         ui::CollectCanvas(*c, list);
         for (const auto& run : list.runs) {
+            // Solid untextured quads (panels, screen fills) need no blending: the rasteriser then
+            // writes their pixels without reading what lies under them.
+            const bool plain = !run.texture || run.texture == Texture::White();
             for (const UiQuad& q : run.quads) {
-                BeginBatch(run.texture.get(), BlendMode::Alpha, false);
+                BeginBatch(run.texture.get(), plain && q.color.a >= 1.f ? BlendMode::Opaque : BlendMode::Alpha, false);
                 const glm::vec3 p[4] = {{q.corners[0], 0.f}, {q.corners[1], 0.f}, {q.corners[2], 0.f}, {q.corners[3], 0.f}};
                 PushQuad(p, q.uvs, q.color);
             }

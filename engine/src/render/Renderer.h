@@ -1,5 +1,6 @@
 #pragma once
-// Internal: draws one frame of the render world into an off-screen framebuffer. Needs a current GL
+// Internal: draws one frame of the render world into its own off-screen framebuffer (headless) or
+// straight into the context's default framebuffer (a window: no copy per frame). Needs a current GL
 // context for its whole life.
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    bool Init(int width, int height);
+    // ownTarget: render into a framebuffer of the renderer's own; otherwise into framebuffer 0, whose
+    // size the caller passes to Resize.
+    bool Init(int width, int height, bool ownTarget = true);
     bool Resize(int width, int height);
     void RenderFrame();
     bool ReadPixels(std::vector<std::uint8_t>& rgbaTopDown) const;
@@ -39,6 +42,7 @@ private:
     void DrawWorld(Camera& cam);
     void DrawMeshItem(const Item& it, const glm::mat4& vp);
     void DrawOverlay();
+    void DrawGradient(const Color& bottom, const Color& top);
     void ApplyMaterialState(const Material& m);
     void BeginBatch(Texture* tex, BlendMode blend, bool depthTest);
     void PushQuad(const glm::vec3 p[4], const glm::vec2 uv[4], const glm::vec4& color);
@@ -49,6 +53,7 @@ private:
     void DrawWorldText(Camera& cam, const Item& it);
 
     int m_w = 0, m_h = 0;
+    bool m_ownTarget = true;
     GLuint m_fbo = 0, m_color = 0, m_depth = 0;
     bool m_hasFrame = false;
     int m_drawCalls = 0;

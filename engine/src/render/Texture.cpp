@@ -14,7 +14,9 @@ namespace {
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 }  // namespace
 
-Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba) { SetPixels(width, height, std::move(rgba)); }
+Texture::Texture(int width, int height, std::vector<std::uint8_t> pixels, TextureFormat format) : m_format(format) {
+    SetPixels(width, height, std::move(pixels));
+}
 
 Texture::~Texture() {
     if (m_gl && m_glGeneration == gl::Generation()) glDeleteTextures(1, &m_gl);
@@ -23,7 +25,7 @@ Texture::~Texture() {
 void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
     width = std::max(0, width);
     height = std::max(0, height);
-    const size_t need = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    const size_t need = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel());
     if (rgba.size() != need) {
         LogError("Texture ", name, ": ", rgba.size(), " bytes given for ", width, "x", height, "; filled white");
         rgba.assign(need, 255);
@@ -90,12 +92,18 @@ std::shared_ptr<Texture> Texture::SoftCircle(int size) {
 
 Color Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return Colors::Clear;
+    if (m_format == TextureFormat::Alpha8)
+        return {1.f, 1.f, 1.f, m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] / 255.f};
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 4;
     return {m_pixels[i] / 255.f, m_pixels[i + 1] / 255.f, m_pixels[i + 2] / 255.f, m_pixels[i + 3] / 255.f};
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+    if (m_format == TextureFormat::Alpha8) {
+        m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] = ToByte(c.a);
+        return;
+    }
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 4;
     m_pixels[i] = ToByte(c.r); m_pixels[i + 1] = ToByte(c.g); m_pixels[i + 2] = ToByte(c.b); m_pixels[i + 3] = ToByte(c.a);
 }
@@ -112,24 +120,34 @@ std::uint32_t Texture::GpuId() {
         m_glGeneration = gen;
     }
     glBindTexture(GL_TEXTURE_2D, m_gl);
-    bool params = false;
-    if (m_uploadedVersion != m_version) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        if (m_width > 0 && m_height > 0)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
-        params = m_uploadedVersion == 0;
-        m_uploadedVersion = m_version;
-    }
-    if (params || m_uploadedFilter != filter || m_uploadedWrap != wrap) {
+    // Sampling state before the first upload: a texture without mipmap filtering then gets storage
+    // for its base level only, not a whole mip chain the driver guesses it may need.
+    if (m_uploadedVersion == 0 || m_uploadedFilter != filter || m_uploadedWrap != wrap) {
         const GLint f = filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
         const GLint w = wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+        if (m_uploadedVersion == 0 && m_format == TextureFormat::Alpha8) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        }
         m_uploadedFilter = filter;
         m_uploadedWrap = wrap;
+    }
+    if (m_uploadedVersion != m_version) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (m_width > 0 && m_height > 0) {
+            if (m_format == TextureFormat::Alpha8)
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, m_width, m_height, 0, GL_RED, GL_UNSIGNED_BYTE, m_pixels.data());
+            else
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+        }
+        m_uploadedVersion = m_version;
     }
     return m_gl;
 }

@@ -24,7 +24,10 @@ struct Ray {
     glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
-enum class ClearFlags { Color, DepthOnly, Nothing };
+// Gradient: a vertical blend from clearColor at the bottom of the viewport to clearColorTop at its
+// top, in place of the colour clear: drawn after the opaque surfaces, only where none covered the
+// screen (a sky for less than a clear costs).
+enum class ClearFlags { Color, DepthOnly, Nothing, Gradient };
 
 class Camera : public Component {
 public:
@@ -34,6 +37,7 @@ public:
     bool orthographic = false;
     float orthographicSize = 5.f;  // half the view height in world units
     Color clearColor{0.19f, 0.30f, 0.47f, 1.f};
+    Color clearColorTop{0.19f, 0.30f, 0.47f, 1.f};  // ClearFlags::Gradient only
     ClearFlags clearFlags = ClearFlags::Color;
     glm::vec4 viewport{0.f, 0.f, 1.f, 1.f};  // normalised x, y, width, height (bottom-left origin)
     float depth = 0.f;                       // cameras draw in increasing depth

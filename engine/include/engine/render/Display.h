@@ -4,10 +4,11 @@
 //   auto* display = eng::Display::Create(engine, {eng::DisplayMode::Headless, 1280, 720});
 //   for (;;) { eng::PlatformEvents ev; display->PumpEvents(ev); engine.Frame(dt); display->Present(); }
 //
-// Every mode renders into the display's own framebuffer (the window then copies it to the screen), so
-// screenshots and pixel reads work the same everywhere. The display is an engine System: its
-// BeginFrame advances the touch input, its LateFrame drives the camera brains and its Render draws
-// the frame (3D scene of the live camera, then the overlay canvases by sort order).
+// Headless renders into a framebuffer of its own, a window straight into its back buffer; screenshots
+// and pixel reads give the same picture in both (a window draws the last frame again to read it).
+// The display is an engine System: its BeginFrame advances the touch input, its LateFrame drives the
+// camera brains and its Render draws the frame (3D scene of the live camera, then the overlay
+// canvases by sort order).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -13,6 +13,8 @@
 
 #include "engine/render/Texture.h"
 
+struct _TTF_Font;  // SDL_ttf's face, kept out of this header
+
 namespace eng {
 
 enum class TextAlignment {
@@ -67,8 +69,14 @@ private:
     struct Size;
     Size* GetSize(int px);
     const Glyph& GetGlyph(Size& s, std::uint32_t codepoint);
+    int Kerning(Size& s, std::uint32_t prev, std::uint32_t codepoint);
+    bool UseSize(const Size& s);  // sets the shared face to the size before asking it anything
 
     std::string m_path;
+    // One face for every size, switched on a cache miss: a face per size held a third of a MiB
+    // each of FreeType tables.
+    ::_TTF_Font* m_face = nullptr;
+    int m_facePx = 0;
     std::unordered_map<int, std::unique_ptr<Size>> m_sizes;
 };
 

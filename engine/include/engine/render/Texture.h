@@ -1,6 +1,8 @@
 #pragma once
 // RGBA8 textures: loaded from PNG or made from pixels in code. Pixels live in memory and go to the
 // GPU on first use (and again after a change), so textures can be created without a display.
+// Alpha8 textures hold one byte per pixel and sample as white with that alpha (glyph atlases): a
+// quarter of the memory, here and in the driver.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,10 +14,12 @@ namespace eng {
 
 enum class TextureFilter { Linear, Nearest };
 enum class TextureWrap { Clamp, Repeat };
+enum class TextureFormat { RGBA8, Alpha8 };
 
 class Texture {
 public:
-    Texture(int width, int height, std::vector<std::uint8_t> rgba);  // rows bottom first (GL order)
+    // Rows bottom first (GL order); 4 bytes a pixel, or 1 for Alpha8.
+    Texture(int width, int height, std::vector<std::uint8_t> pixels, TextureFormat format = TextureFormat::RGBA8);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -32,9 +36,11 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
+    TextureFormat format() const { return m_format; }
+    int bytesPerPixel() const { return m_format == TextureFormat::Alpha8 ? 1 : 4; }
     const std::vector<std::uint8_t>& pixels() const { return m_pixels; }
-    // Replaces the pixels (same size or a new one); uploaded again on next use.
-    void SetPixels(int width, int height, std::vector<std::uint8_t> rgba);
+    // Replaces the pixels (same size or a new one, in the texture's format); uploaded again on next use.
+    void SetPixels(int width, int height, std::vector<std::uint8_t> pixels);
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);  // call Apply() after a batch of SetPixel
     void Apply() { ++m_version; }
@@ -50,6 +56,7 @@ public:
 
 private:
     int m_width = 0, m_height = 0;
+    TextureFormat m_format = TextureFormat::RGBA8;
     std::vector<std::uint8_t> m_pixels;
     std::uint64_t m_version = 1;
     std::uint64_t m_uploadedVersion = 0;
