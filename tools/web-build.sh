@@ -174,7 +174,9 @@ echo "Data prepared in $((SECONDS - t0)) s"
 t0=$SECONDS
 tests_flag=OFF
 [ "$with_tests" = 1 ] && tests_flag=ON
-emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDGE_WEB_DEPS="$deps" -DRIDGE_WEB_GTEST="$gtest_deps" \
+# Built for size: the page's download stays under its limit; the game logic of a race frame still
+# runs well inside its millisecond (web-bench.sh measures it).
+emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DRIDGE_WEB_DEPS="$deps" -DRIDGE_WEB_GTEST="$gtest_deps" \
   -DRIDGE_WEB_DATA="$out/data" -DRIDGE_BUILD_TESTS=$tests_flag -DRIDGE_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 || {
   tail -30 "$out/configure.log" >&2; exit 1; }
 targets=(ridgerun)

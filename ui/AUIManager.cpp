@@ -239,6 +239,7 @@ void MainSceneUIManager::OnLeaveRootPanel() {
 
 void MainSceneUIManager::Update() {
     if (!eng::Input::backPressed()) return;
+    eng::LogInfo("Back pressed");
     // The back key acts like the current panel's back button; a failure is logged, play goes on.
     try {
         if (AUIPanel* p = currentPanel()) p->OnBackButtonPressed();

@@ -1,5 +1,7 @@
 #include "ui/CurrencyCounter.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 
@@ -40,7 +42,9 @@ void CurrencyCounter::Write(float value) {
         std::snprintf(buf, sizeof buf, m_format.empty() ? "%g" : m_format.c_str(), static_cast<double>(value));
         m_counterText->text = m_prefix + buf;
     } else {
-        m_counterText->text = MathHelper::ConvertToEngineeringNotation(static_cast<std::uint64_t>(std::max(0.f, value)), 3, 3);
+        // A float near the top of the balance rounds past 2^64: held below it before the cast.
+        const double v = std::clamp(static_cast<double>(value), 0.0, 18446744073709549568.0);
+        m_counterText->text = MathHelper::ConvertToEngineeringNotation(static_cast<std::uint64_t>(v), 3, 3);
     }
 }
 

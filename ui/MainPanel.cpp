@@ -39,7 +39,6 @@ using UiFactory::AddImage;
 using UiFactory::AddText;
 using UiFactory::MakeRect;
 
-constexpr float kAutoStartSeconds = 0.5f;
 
 eng::RectTransform* Rect(Object* o) { return o->GetComponent<eng::RectTransform>(); }
 

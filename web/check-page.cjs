@@ -60,6 +60,17 @@ async function launch(profile) {
 // A phone held sideways: 844x390 CSS pixels at a device pixel ratio of 3.
 const phone = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
 
+// Where a point of the menus' 1920x1080 reference layout lands on the page (CSS pixels): the canvas
+// shows the whole reference area, so it scales by the smaller ratio; y counts up from the anchor.
+function layoutPoint(dx, dy, anchor) {
+  const s = Math.min(phone.width / 1920, phone.height / 1080);
+  const y0 = anchor === 'bottom' ? phone.height : phone.height / 2;
+  return { x: phone.width / 2 + dx * s, y: y0 - dy * s };
+}
+const consentPlay = layoutPoint(-230, -280);   // the first launch's consent question: PLAY
+const giftClaim = layoutPoint(190, -280);      // the daily gift: CLAIM
+const menuPlay = layoutPoint(0, 160, 'bottom'); // the main menu's PLAY
+
 async function openGame(browser, url, log) {
   const page = await browser.newPage();
   await page.emulate({ viewport: phone, userAgent: (await browser.userAgent()) + ' Mobile' });
@@ -160,10 +171,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const afterEscape = lines.slice(seen);
     check(afterEscape.length > 0, 'Escape reached the game: ' + JSON.stringify(afterEscape.slice(0, 2)));
 
-    // A tap starts the race; holding the touch drives. Sound may start only with that first tap.
+    // A person's first launch: answer the consent question, claim the daily gift, press PLAY; then
+    // holding the touch drives. Sound may start only with the first tap.
     const cx = phone.width / 2, cy = phone.height / 2;
-    await page.touchscreen.tap(cx, cy);
+    const gameStarts = () => lines.filter((l) => /Progression Event triggered : \{ Start/.test(l)).length;
+    await page.touchscreen.tap(consentPlay.x, consentPlay.y);
     await sleep(700);
+    await page.touchscreen.tap(giftClaim.x, giftClaim.y);
+    await sleep(2600);  // the claim shows the item a moment, then the popup closes
+    await picture(page, path.join(outDir, 'menu.png'));
+    await page.touchscreen.tap(menuPlay.x, menuPlay.y);
+    await sleep(700);
+    check(gameStarts() === 1, 'PLAY on the main menu starts the race');
     await page.touchscreen.touchStart(cx, cy);
     await sleep(4000);
     const race = await picture(page, path.join(outDir, 'race.png'));
@@ -237,8 +256,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     // The mouse drives as a finger does: a click starts the race.
     const started = () => lines.filter((l) => /Progression Event triggered : \{ Start/.test(l)).length;
     const startsBefore = started();
-    await sleep(1500);  // "TAP TO START" takes touches once it has faded in
-    await page.mouse.click(phone.width / 2, phone.height / 2);
+    await sleep(1500);  // the menu takes clicks once it has slid in
+    await page.mouse.click(menuPlay.x, menuPlay.y);
     await sleep(700);
     check(started() > startsBefore, 'a mouse click starts the race');
     const mem = await page.evaluate(() => Module.HEAPU8 ? Module.HEAPU8.length : (typeof HEAPU8 !== 'undefined' ? HEAPU8.length : 0));

@@ -166,7 +166,8 @@ eng::ParticleSystem* CarDust::MakeEmitter(eng::Transform& parent, const glm::vec
     ps->colorOverLifetime = eng::Gradient(eng::Colors::White, eng::Color(1.f, 1.f, 1.f, 0.f));
     ps->useSizeOverLifetime = true;
     ps->sizeOverLifetime = eng::LineCurve::Linear(0.6f, 1.6f);
-    ps->SetRandomSeed(static_cast<std::uint32_t>(localPos.x * 1000.f + localPos.z * 10.f + 7.f));
+    // Wheels left of the car's centre have negative positions: seed through a signed value.
+    ps->SetRandomSeed(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(localPos.x * 1000.f + localPos.z * 10.f + 7.f))));
     ps->Stop();
     return ps;
 }
