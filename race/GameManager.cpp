@@ -185,6 +185,7 @@ void GameManager::CreateLevel(const LevelTemplate& t, bool generate) {
 }
 
 void GameManager::StartLevel() {
+    eng::LogInfo("Race started: ", LevelIdentifier());
     canInput = true;
     gameState = GameState::InGame;
     OnLevelStart.Raise();

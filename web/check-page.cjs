@@ -68,7 +68,7 @@ function layoutPoint(dx, dy, anchor) {
   return { x: phone.width / 2 + dx * s, y: y0 - dy * s };
 }
 const consentPlay = layoutPoint(-230, -280);   // the first launch's consent question: PLAY
-const giftClaim = layoutPoint(190, -280);      // the daily gift: CLAIM
+const leaveNo = layoutPoint(200, -110);        // the leave-game question: NO
 const menuPlay = layoutPoint(0, 160, 'bottom'); // the main menu's PLAY
 
 async function openGame(browser, url, log) {
@@ -171,14 +171,15 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const afterEscape = lines.slice(seen);
     check(afterEscape.length > 0, 'Escape reached the game: ' + JSON.stringify(afterEscape.slice(0, 2)));
 
-    // A person's first launch: answer the consent question, claim the daily gift, press PLAY; then
-    // holding the touch drives. Sound may start only with the first tap.
+    // A person's first launch: the back above closed the daily gift and Escape then asked about
+    // leaving; answer the consent question, keep playing (NO), press PLAY; holding the touch drives.
+    // Sound may start only with the first tap.
     const cx = phone.width / 2, cy = phone.height / 2;
-    const gameStarts = () => lines.filter((l) => /Progression Event triggered : \{ Start/.test(l)).length;
+    const gameStarts = () => lines.filter((l) => /Race started/.test(l)).length;
     await page.touchscreen.tap(consentPlay.x, consentPlay.y);
     await sleep(700);
-    await page.touchscreen.tap(giftClaim.x, giftClaim.y);
-    await sleep(2600);  // the claim shows the item a moment, then the popup closes
+    await page.touchscreen.tap(leaveNo.x, leaveNo.y);
+    await sleep(700);
     await picture(page, path.join(outDir, 'menu.png'));
     await page.touchscreen.tap(menuPlay.x, menuPlay.y);
     await sleep(700);
@@ -254,7 +255,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     check(third !== null && third.firstApplicationLaunchTime === first.firstApplicationLaunchTime &&
       third.sessionCount === second.sessionCount, `after a browser restart the save is kept (sessions ${third.sessionCount})`);
     // The mouse drives as a finger does: a click starts the race.
-    const started = () => lines.filter((l) => /Progression Event triggered : \{ Start/.test(l)).length;
+    const started = () => lines.filter((l) => /Race started/.test(l)).length;
     const startsBefore = started();
     await sleep(1500);  // the menu takes clicks once it has slid in
     await page.mouse.click(menuPlay.x, menuPlay.y);

@@ -10,6 +10,7 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,7 +34,12 @@ def shown_characters(data, sources):
         for name in files:
             if name.endswith((".json", ".txt", ".cpp", ".h")):
                 with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                    chars.update(f.read())
+                    text = f.read()
+                chars.update(text)
+                if name.endswith((".cpp", ".h")):
+                    # Symbols written as escapes in code ("\u2699" for the gear) are shown too.
+                    for m in re.finditer(r"\\u([0-9A-Fa-f]{4})|\\U([0-9A-Fa-f]{8})", text):
+                        chars.add(chr(int(m.group(1) or m.group(2), 16)))
     chars.discard("\n")
     chars.discard("\r")
     return "".join(sorted(chars))

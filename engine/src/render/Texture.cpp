@@ -129,12 +129,14 @@ std::uint32_t Texture::GpuId() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
+#ifndef __EMSCRIPTEN__
         if (m_uploadedVersion == 0 && m_format == TextureFormat::Alpha8) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
         }
+#endif
         m_uploadedFilter = filter;
         m_uploadedWrap = wrap;
     }
@@ -142,9 +144,16 @@ std::uint32_t Texture::GpuId() {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (m_width > 0 && m_height > 0) {
-            if (m_format == TextureFormat::Alpha8)
+            if (m_format == TextureFormat::Alpha8) {
+#ifdef __EMSCRIPTEN__
+                // WebGL 2 has no texture swizzle: the page gets white texels carrying the byte as alpha.
+                std::vector<std::uint8_t> rgba(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4u, 255);
+                for (std::size_t i = 0, n = rgba.size() / 4u; i < n && i < m_pixels.size(); ++i) rgba[i * 4u + 3u] = m_pixels[i];
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+#else
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, m_width, m_height, 0, GL_RED, GL_UNSIGNED_BYTE, m_pixels.data());
-            else
+#endif
+            } else
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
         }
         m_uploadedVersion = m_version;
