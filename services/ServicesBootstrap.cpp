@@ -25,17 +25,6 @@ public:
     void Update() override { MDHttp::Pump(); }
 };
 
-class MDMediationManager : public MDModuleMain<MDMediationManager> {
-public:
-    std::string ModuleName() const override { return "Mediation"; }
-    eng::Color LogColor() const override { return MDDebugSettings::Colour("Mediation"); }
-    void InitializeCallbacks() override {
-        Subscribe(MDMediation::Initialisation, [this] { Log("Initialization started"); });
-        Subscribe(MDTrackingAutorization::onInitialized, [this] { Initialize(); });
-    }
-    void Initialize() override { MDMediation::Init(); }
-};
-
 class MDCrosspromoManager : public MDModuleMain<MDCrosspromoManager> {
 public:
     std::string ModuleName() const override { return "Crosspromo"; }
@@ -70,6 +59,8 @@ void InstallPublisherModules(const PublisherModulesOptions& options) {
     Module<MDDeviceATT>("MDDeviceATT");
     Module<NewGDPR>("NewGDPR");  // the one popup provider: exactly one GDPR answer per launch
     Module<MDMediationManager>("MDMediationManager");
+    Module<MDMax>("ApplovinMax");
+    Module<MDAmazonWithMax>("Amazon");  // after MAX: it must hold the ads hook
     Module<MDAnalyticsManager>("MDAnalyticsManager");
     Module<MDFireBase>("MDFireBase");
     Module<MDGameAnalytics>("MDGameAnalytics");
@@ -93,7 +84,7 @@ void ResetPublisherServices() {
     MDTrackingAutorization::ClearConf();
     MDAnalytics::Initialisation.Clear();
     MDMMP::Initialisation.Clear();
-    MDMediation::Initialisation.Clear();
+    MDMediation::Reset();
     MDCrosspromo::Initialisation.Clear();
     MDNotification::Reset();
     MDRemoteConfig::Reset();
