@@ -39,9 +39,12 @@ std::optional<MDAmazonSettings>& AmazonCache() {
 }
 
 // Without the publisher modules the facade starts a provider of its own, as consent would.
+MDMax* Live() { return eng::Engine::Current() ? MDMax::Instance() : nullptr; }
+
 MDMax* Provider() {
+    if (!eng::Engine::Current()) return nullptr;
     if (MDMax* m = MDMax::Instance()) return m;
-    if (!eng::Engine::Current() || !MDMediation::ShowRV.Empty()) return nullptr;
+    if (!MDMediation::ShowRV.Empty()) return nullptr;
     eng::Object* o = eng::Object::Create("ApplovinMax");
     MDMax* m = o->AddComponent<MDMax>();
     m->Initialize();
@@ -151,11 +154,11 @@ void MDMediation::ShowInterstial(ShowCallback callback, const std::string& place
 }
 
 bool MDMediation::IsSdkInitialized() {
-    if (!MDMax::Instance() && ShowRV.Empty()) Provider();
+    if (!Live() && ShowRV.Empty()) Provider();
     return MaxSdk::IsInitialized();
 }
 bool MDMediation::IsRewardedVideoLoaded() {
-    MDMax* m = MDMax::Instance();
+    MDMax* m = Live();
     if (!m && ShowRV.Empty()) m = Provider();
     return m && m->isRewardedLoaded && !MaxSdk::IsShowingAd();
 }
@@ -164,7 +167,7 @@ void MDMediation::SetStandInVideoLoaded(bool loaded) {
     g_standInUnavailable = !loaded;
     MaxSdk::fill = loaded ? std::function<bool(const std::string&, int)>{}
                           : std::function<bool(const std::string&, int)>([](const std::string&, int) { return false; });
-    if (MDMax* m = MDMax::Instance(); m && !MaxSdk::IsShowingAd()) m->LoadRewardedAd();
+    if (MDMax* m = Live(); m && !MaxSdk::IsShowingAd()) m->LoadRewardedAd();
 }
 bool MDMediation::IsShowingVideo() { return MaxSdk::IsShowingAd(); }
 void MDMediation::CloseVideo() { MaxSdk::CloseShownAd(); }
@@ -235,8 +238,10 @@ void MDMax::Initialize() {
     MaxSdk::SetIsAgeRestrictedUser(false);
     MaxSdk::SetDoNotSell(true);
     MaxSdk::SetSdkKey(s.maxSdkKey);
-    Subscribe(MaxSdk::OnSdkInitializedEvent,
-              [] { MDTrackingAutorization::isGDPRCompliant = MaxSdk::consentDialogState == 1; });
+    // The stand-in knows no dialog state of its own (0): the consent stage's answer then stands.
+    Subscribe(MaxSdk::OnSdkInitializedEvent, [] {
+        if (MaxSdk::consentDialogState != 0) MDTrackingAutorization::isGDPRCompliant = MaxSdk::consentDialogState == 1;
+    });
     MaxSdk::SetUserId(eng::Platform::DeviceUniqueId());
     MaxSdk::InitializeSdk();
     eng::LogInfo("Initializing MarduneAds");
@@ -418,14 +423,14 @@ void MDMax::ShowRewarded(MDMediation::ShowCallback callback, const std::string& 
             MDAnalytics::NewDesignEvent("Rewarded" + argString + ":succeeded");
             if (callback) callback("succeeded", argString, argInt);
         } else {
-            // The pending entry goes too: nothing will resolve it, and a later resolution must not
-            // reach this caller a second time.
-            _rewardedCallback.clear();
+            // This caller's pending entry goes (a later resolution must not reach it a second
+            // time); a video already showing keeps its own callers.
+            _rewardedCallback.pop_back();
             if (callback) callback("fail", argString, argInt);
             MDAnalytics::NewDesignEvent("RewardedNoAd" + argString + ":NoAdReady");
         }
     } catch (const std::exception& e) {
-        _rewardedCallback.clear();
+        if (!_rewardedCallback.empty()) _rewardedCallback.pop_back();
         if (callback) callback("fail", argString, argInt);
         MDAnalytics::NewDesignEvent("RewardedError" + argString + ":UserQuitBeforeEndingAd");
         LogError(e.what());
@@ -442,11 +447,11 @@ void MDMax::ShowInterstitial(MDMediation::ShowCallback callback, const std::stri
         if (MaxSdk::IsInterstitialReady(interstitialAdUnitId)) {
             MaxSdk::ShowInterstitial(interstitialAdUnitId, placement);
         } else {
-            _interstitialCallback.clear();
+            _interstitialCallback.pop_back();
             if (callback) callback("fail", argString, argInt);
         }
     } catch (const std::exception&) {
-        _interstitialCallback.clear();
+        if (!_interstitialCallback.empty()) _interstitialCallback.pop_back();
         if (callback) callback("fail", argString, argInt);
         MDAnalytics::NewDesignEvent("Error:UserQuitBeforeEndingAd");
     }
@@ -529,7 +534,7 @@ bool Bid(const std::string& slot, const char* size, std::string* outstanding) {
 }  // namespace
 
 void MDAmazonWithMax::RequestRewarded() {
-    MDMax* max = MDMax::Instance();
+    MDMax* max = Live();
     if (!max) return;
     if (_rewardedVideoSlotId.empty() || !_isFirstRewardedVideoRequest) {
         max->InitializeRewardedAds();
@@ -547,7 +552,7 @@ void MDAmazonWithMax::RequestRewarded() {
 }
 
 void MDAmazonWithMax::RequestInterstitial() {
-    MDMax* max = MDMax::Instance();
+    MDMax* max = Live();
     if (!max) return;
     if (!_interstitialVideoSlotId.empty()) {
         if (!_isFirstInterVideoRequest) return max->InitializeInterstitialAds();
@@ -568,7 +573,7 @@ void MDAmazonWithMax::RequestInterstitial() {
 }
 
 void MDAmazonWithMax::RequestBanner() {
-    MDMax* max = MDMax::Instance();
+    MDMax* max = Live();
     if (!max) return;
     if (_bannerSlotId.empty()) return max->InitializeBannerAds();
     _bannerBid.clear();  // a new bid discards the previous fetch

@@ -157,7 +157,7 @@ void Reset() {
     if (PlaceholderVideo* v = S().view.get(); v && !v->IsDestroyed()) eng::Object::Destroy(&v->object());
     S() = State{};
     fill = nullptr;
-    consentDialogState = 2;
+    consentDialogState = 0;
     OnSdkInitializedEvent.Clear();
     for (FormatEvents* f : {&Rewarded, &Interstitial, &Banner, &CrossPromo, &MRec, &RewardedInterstitial}) {
         f->OnAdLoadedEvent.Clear();

@@ -43,7 +43,8 @@ void SetSdkKey(const std::string& key);
 void SetUserId(const std::string& userId);
 void InitializeSdk();
 bool IsInitialized();
-inline int consentDialogState = 2;  // 1 "applies", 2 "does not apply" (as the SDK reports it)
+// 1 "applies", 2 "does not apply"; 0: unknown (the stand-in has no dialog of its own).
+inline int consentDialogState = 0;
 bool HasSdkKey();
 
 // Local extra parameters attached to a unit before loading (bidding responses).

@@ -25,17 +25,6 @@ public:
     void Update() override { MDHttp::Pump(); }
 };
 
-class MDCrosspromoManager : public MDModuleMain<MDCrosspromoManager> {
-public:
-    std::string ModuleName() const override { return "Crosspromo"; }
-    eng::Color LogColor() const override { return MDDebugSettings::Colour("CrossPromo"); }
-    void InitializeCallbacks() override {
-        Subscribe(MDCrosspromo::Initialisation, [this] { Log("Initialization started"); });
-        Subscribe(MDTrackingAutorization::onInitialized, [this] { Initialize(); });
-    }
-    void Initialize() override { MDCrosspromo::Init(); }
-};
-
 template <class T>
 T* Module(const char* name) {
     return eng::Object::Create(name)->AddComponent<T>();
@@ -70,6 +59,7 @@ void InstallPublisherModules(const PublisherModulesOptions& options) {
     Module<MDRemoteConfigManager>("MDRemoteConfigManager");
     Module<MDVelloriaRC>("MDVelloriaRC");
     Module<MDCrosspromoManager>("MDCrosspromoManager");
+    Module<MDVLCrosspromoManager>("MDVLCrosspromoManager");
     Module<MDNotificationManager>("MDNotificationManager");
 
     eng::Object* notifications = eng::Object::Create("MDNotificationCSV");
@@ -85,7 +75,7 @@ void ResetPublisherServices() {
     MDAnalytics::Initialisation.Clear();
     MDMMP::Initialisation.Clear();
     MDMediation::Reset();
-    MDCrosspromo::Initialisation.Clear();
+    MDCrosspromo::Reset();
     MDNotification::Reset();
     MDRemoteConfig::Reset();
     MDFireBase::isInit = false;
