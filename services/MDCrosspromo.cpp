@@ -122,8 +122,8 @@ int CrosspromoLocalController::ChooseIndex(const std::vector<CrosspromoClip>& cl
 
 CrossPromoPlayer* CrossPromoPlayer::Build(eng::Object* parent) {
     using namespace UiFactory;
-    // Bottom-left spot of the menu, clear of the start button and the side columns.
-    eng::Object* holder = MakeRect("CrossPromoPlayer", parent, {0, 0}, {0, 0}, {440, 330}, {250, 205});
+    // Bottom-right spot of the menu, under the right column and clear of the start button.
+    eng::Object* holder = MakeRect("CrossPromoPlayer", parent, {1, 0}, {1, 0}, {440, 330}, {-250, 195});
     eng::Object* root = MakeRect("Root", holder, {0, 0}, {1, 1}, {0, 0});
     eng::Object* frame = MakeRect("Frame", root, {0.5f, 1.f}, {0.5f, 1.f}, {420, 236}, {0, -128});
     eng::Image* sky = AddImage(frame, eng::ColorFromHex("#9AD0F5"), 18.f);
