@@ -1,6 +1,7 @@
 #include "services/MaxSdk.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 
@@ -114,11 +115,22 @@ PlaceholderVideo* BuildPlaceholder() {
     return video;
 }
 
+// RIDGE_STANDIN_NO_FILL_EVERY=N (N >= 2): every Nth load of a unit fails, so a demo run sees the
+// retry path at a known rhythm. Unset (the default, and what unattended runs use): every load fills.
+bool EnvFill(int index) {
+    static const int every = [] {
+        const char* v = std::getenv("RIDGE_STANDIN_NO_FILL_EVERY");
+        const int n = v ? std::atoi(v) : 0;
+        return n >= 2 ? n : 0;
+    }();
+    return every == 0 || index % every != every - 1;
+}
+
 void Load(const std::string& unit, FormatEvents& ev, const char* format) {
     Unit& u = S().units[unit];
     const int index = u.loads++;
     u.ready = false;
-    const bool fills = S().initialized && !unit.empty() && (!fill || fill(unit, index));
+    const bool fills = S().initialized && !unit.empty() && (fill ? fill(unit, index) : EnvFill(index));
     if (fills) {
         u.ready = true;
         ev.OnAdLoadedEvent.Raise(unit, Info(unit, format, ""));
