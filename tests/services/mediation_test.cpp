@@ -6,6 +6,8 @@
 
 #include "ServicesFixture.h"
 #include "services/MDAnalytics.h"
+#include "services/MDGDPR.h"
+#include "ui/PushButton.h"
 #include "services/MDMediation.h"
 #include "services/MaxSdk.h"
 
@@ -162,6 +164,52 @@ TEST_F(MediationTest, TwoRequestsWhilePendingBothHearTheOutcome) {
     MDMediation::ShowRewarded(Recorder(), "B", "", 0);  // the first still shows: no ad ready
     MaxSdk::FinishShownAd();
     EXPECT_EQ(statuses, (std::vector<std::string>{"succeeded", "fail", "success"}));
+}
+
+// The boot objects' modules on a launch: nothing before the player answers the consent popup, then
+// a watched video pays out and a closed one does not; neither the key nor a unit id reaches the log.
+class MediationLaunch : public ServicesTest {
+protected:
+    void TearDown() override {
+        MDMediation::standInVideoSeconds = 5.f;
+        ServicesTest::TearDown();
+    }
+};
+
+TEST_F(MediationLaunch, AfterConsentAWatchedVideoPaysAndAClosedOneDoesNot) {
+    ridge::test::LogCapture log;
+    server->SetLocation("FR", "IDF");
+    Launch();
+    ASSERT_TRUE(FramesUntil([] { return NewGDPR::Instance() && NewGDPR::Instance()->isShowing(); }));
+    EXPECT_EQ(MaxSdk::CountCalls("LoadRewardedAd"), 0) << "nothing loads before consent";
+    EXPECT_FALSE(MDMediation::IsRewardedVideoLoaded());
+    NewGDPR::Instance()->playButton->InvokeOnClick();
+    ASSERT_TRUE(MDMediation::IsSdkInitialized());
+    ASSERT_TRUE(MDMediation::IsRewardedVideoLoaded());
+    EXPECT_GE(MaxSdk::CountCalls("SetHasUserConsent"), 1);
+
+    MDMediation::standInVideoSeconds = 1.f;
+    std::vector<std::string> watched, closed;
+    MDMediation::ShowRewarded([&](const std::string& st, const std::string&, int) { watched.push_back(st); }, "", "", 0);
+    ASSERT_TRUE(MDMediation::IsShowingVideo());
+    ASSERT_TRUE(FramesUntil([&] { return watched.size() == 2; }));
+    EXPECT_EQ(watched, (std::vector<std::string>{"succeeded", "success"}));
+    ASSERT_TRUE(MDMediation::IsRewardedVideoLoaded()) << "the next one loaded after the first closed";
+    MDMediation::ShowRewarded([&](const std::string& st, const std::string&, int) { closed.push_back(st); }, "", "", 0);
+    Frames(10);
+    MDMediation::CloseVideo();
+    Frames(70);
+    EXPECT_EQ(closed, (std::vector<std::string>{"succeeded", "fail"}));
+
+    const MDMaxSettings& s = MDMaxSettings::settings();
+    ASSERT_FALSE(s.maxSdkKey.empty());
+    for (const std::string& secret : {s.maxSdkKey, s.androidRewardedAdUnitId, s.androidInterstitialAdUnitId})
+        for (const std::string& line : log.lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    EXPECT_TRUE(log.Contains("[MD ApplovinMax] Initialize started"));
+    EXPECT_TRUE(log.Contains("Initializing MarduneAds"));
+    EXPECT_TRUE(log.Contains("[MD Mediation] Rewarded Impression validated"));
+    EXPECT_EQ(MaxSdk::CountCalls("ShowBanner"), 0);
+    EXPECT_EQ(MaxSdk::CountCalls("ShowInterstitial"), 0);
 }
 
 TEST(MDadInfoText, PartsJoinedInOrder) {
