@@ -191,6 +191,27 @@ void CrossPromoPlayer::Update() {
     }
 }
 
+// --- downloadable catalogue (off) --------------------------------------------------------------
+
+std::string CrosspromoRemoteController::CacheFileName(int index, const std::string& url, int maxNumCachedVideos) {
+    if (index < 0 || index >= maxNumCachedVideos || url.rfind("https://", 0) != 0) return "";
+    std::string path = url.substr(8);
+    path = path.substr(0, path.find_first_of("?#"));
+    const auto slash = path.find('/');
+    if (slash == std::string::npos) return "";
+    const std::string file = path.substr(path.rfind('/') + 1);
+    const auto dot = file.rfind('.');
+    if (dot == std::string::npos) return "";
+    std::string ext = file.substr(dot);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != ".mp4" && ext != ".webm") return "";
+    return "cpvideo" + std::to_string(index) + ext;
+}
+
+bool CrosspromoRemoteController::AcceptsDownload(const std::string& url, std::size_t bytes) {
+    return url.rfind("https://", 0) == 0 && bytes > 0 && bytes <= kMaxVideoBytes;
+}
+
 // --- manager and provider ------------------------------------------------------------------------
 
 eng::Color MDCrosspromoManager::LogColor() const { return MDDebugSettings::Colour("CrossPromo"); }

@@ -98,6 +98,22 @@ private:
     float m_time = 0.f;
 };
 
+// The downloadable catalogue: switched off in this build. Should it be turned on, a video is fetched
+// over https only, stored in the cache folder as "cpvideo" + index + an allowed extension (never a
+// name from the answer), and refused beyond kMaxVideoBytes.
+class CrosspromoRemoteController {
+public:
+    bool fetchAtInit = true, cacheVideo = true;
+    int maxNumCachedVideos = 3;
+    std::vector<std::string> videoUrls, promotedUrls, promotedStoreIds, titles, descriptions;
+    static constexpr std::size_t kMaxVideoBytes = 8u * 1024u * 1024u;
+    static inline bool enabled = false;
+
+    // The cache file name of video `index`, or "" when the URL or the index is not acceptable.
+    static std::string CacheFileName(int index, const std::string& url, int maxNumCachedVideos);
+    static bool AcceptsDownload(const std::string& url, std::size_t bytes);
+};
+
 class MDCrosspromoManager : public MDModuleMain<MDCrosspromoManager> {
 public:
     std::string ModuleName() const override { return "Crosspromo"; }

@@ -70,6 +70,30 @@ TEST(CrosspromoUrl, PercentEncodingOfQueryValues) {
     EXPECT_EQ(MDVLCrosspromoManager::PercentEncode("Snow-Sled_1.0~"), "Snow-Sled_1.0~");
 }
 
+TEST(CrosspromoRemoteCache, FilesAreNamedByIndexWithAnAllowedExtension) {
+    struct Case {
+        int index;
+        const char* url;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "https://cdn.example.com/v/clip.mp4", "cpvideo0.mp4"},
+        {2, "https://cdn.example.com/v/clip.WEBM?sig=1#t", "cpvideo2.webm"},
+        {3, "https://cdn.example.com/v/clip.mp4", ""},          // beyond the cache size
+        {-1, "https://cdn.example.com/v/clip.mp4", ""},
+        {0, "http://cdn.example.com/v/clip.mp4", ""},           // not https
+        {0, "https://cdn.example.com/v/../../run.sh", ""},      // not a video
+        {0, "https://cdn.example.com/v/clip.mp4/", ""},         // no file name
+        {0, "https://cdn.example.com", ""},
+        {1, "https://cdn.example.com/a.b/clip", ""},            // the dot of a folder is no extension
+    };
+    for (const Case& c : cases) EXPECT_EQ(CrosspromoRemoteController::CacheFileName(c.index, c.url, 3), c.expected) << c.url;
+    EXPECT_TRUE(CrosspromoRemoteController::AcceptsDownload("https://x/y.mp4", CrosspromoRemoteController::kMaxVideoBytes));
+    EXPECT_FALSE(CrosspromoRemoteController::AcceptsDownload("https://x/y.mp4", CrosspromoRemoteController::kMaxVideoBytes + 1));
+    EXPECT_FALSE(CrosspromoRemoteController::AcceptsDownload("http://x/y.mp4", 10));
+    EXPECT_FALSE(CrosspromoRemoteController::enabled) << "this build plays the shipped clips only";
+}
+
 class CrosspromoFlow : public ServicesTest {
 protected:
     void SetUp() override {
