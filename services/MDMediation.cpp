@@ -222,10 +222,12 @@ void MDMax::InitializeCallbacks() {
         {&MaxSdk::CrossPromo, &MDMediation::onCrossPromoAdRevenuePaid},
         {&MaxSdk::MRec, &MDMediation::onMRecAdRevenuePaid},
         {&MaxSdk::RewardedInterstitial, &MDMediation::onRewardedInterstitialAdRevenuePaid}};
-    for (auto [sdk, facade] : revenue)
-        Subscribe(sdk->OnAdRevenuePaidEvent, [facade](const std::string&, const MaxSdk::AdInfo& info) {
+    for (const auto& entry : revenue) {
+        eng::Event<const MDAdImpression&>* facade = entry.second;
+        Subscribe(entry.first->OnAdRevenuePaidEvent, [facade](const std::string&, const MaxSdk::AdInfo& info) {
             facade->Raise(MDadInfo(info).Impression());
         });
+    }
 }
 
 void MDMax::Initialize() {
