@@ -25,28 +25,6 @@ public:
     void Update() override { MDHttp::Pump(); }
 };
 
-class MDMediationManager : public MDModuleMain<MDMediationManager> {
-public:
-    std::string ModuleName() const override { return "Mediation"; }
-    eng::Color LogColor() const override { return MDDebugSettings::Colour("Mediation"); }
-    void InitializeCallbacks() override {
-        Subscribe(MDMediation::Initialisation, [this] { Log("Initialization started"); });
-        Subscribe(MDTrackingAutorization::onInitialized, [this] { Initialize(); });
-    }
-    void Initialize() override { MDMediation::Init(); }
-};
-
-class MDCrosspromoManager : public MDModuleMain<MDCrosspromoManager> {
-public:
-    std::string ModuleName() const override { return "Crosspromo"; }
-    eng::Color LogColor() const override { return MDDebugSettings::Colour("CrossPromo"); }
-    void InitializeCallbacks() override {
-        Subscribe(MDCrosspromo::Initialisation, [this] { Log("Initialization started"); });
-        Subscribe(MDTrackingAutorization::onInitialized, [this] { Initialize(); });
-    }
-    void Initialize() override { MDCrosspromo::Init(); }
-};
-
 template <class T>
 T* Module(const char* name) {
     return eng::Object::Create(name)->AddComponent<T>();
@@ -70,6 +48,8 @@ void InstallPublisherModules(const PublisherModulesOptions& options) {
     Module<MDDeviceATT>("MDDeviceATT");
     Module<NewGDPR>("NewGDPR");  // the one popup provider: exactly one GDPR answer per launch
     Module<MDMediationManager>("MDMediationManager");
+    Module<MDMax>("ApplovinMax");
+    Module<MDAmazonWithMax>("Amazon");  // after MAX: it must hold the ads hook
     Module<MDAnalyticsManager>("MDAnalyticsManager");
     Module<MDFireBase>("MDFireBase");
     Module<MDGameAnalytics>("MDGameAnalytics");
@@ -79,6 +59,7 @@ void InstallPublisherModules(const PublisherModulesOptions& options) {
     Module<MDRemoteConfigManager>("MDRemoteConfigManager");
     Module<MDVelloriaRC>("MDVelloriaRC");
     Module<MDCrosspromoManager>("MDCrosspromoManager");
+    Module<MDVLCrosspromoManager>("MDVLCrosspromoManager");
     Module<MDNotificationManager>("MDNotificationManager");
 
     eng::Object* notifications = eng::Object::Create("MDNotificationCSV");
@@ -93,8 +74,8 @@ void ResetPublisherServices() {
     MDTrackingAutorization::ClearConf();
     MDAnalytics::Initialisation.Clear();
     MDMMP::Initialisation.Clear();
-    MDMediation::Initialisation.Clear();
-    MDCrosspromo::Initialisation.Clear();
+    MDMediation::Reset();
+    MDCrosspromo::Reset();
     MDNotification::Reset();
     MDRemoteConfig::Reset();
     MDFireBase::isInit = false;

@@ -1,5 +1,7 @@
 #include "ui/MainPanel.h"
 
+#include "services/MDCrosspromo.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -375,7 +377,7 @@ void MainPanel::OnEnable() {
     if (d) Vibration::SetHapticsActive(d->isVibrationActive());
     if (m_playerNameplate) m_playerNameplate->Reset();
     if (c && (c->game.useCrossPromoStartLevel || c->game.useCrossPromoCombo))
-        eng::LogInfo("MainPanel: no promotional video to show");
+        if (!MDCrosspromo::PlayInMenu(&object())) eng::LogInfo("MainPanel: no promotional video to show");
 
     StopRoutine(m_openingRoutine);
     m_lastOpening = d && c ? ChooseOpening(d->garageIsUnlocked(), d->tournamentIsUnlocked(),

@@ -139,6 +139,20 @@ int PublisherTestServer::Start(int port) {
         res.set_content(ScenarioBody(s), "application/json");
     });
 
+    // The preferred creative of the cross-promotion: {"creative": name}.
+    srv.Get(R"(/v1/crosspromo/ml/([A-Za-z0-9._-]+))", [this, check](const httplib::Request& req, httplib::Response& res) {
+        Received rec;
+        const std::string url = "http://" + req.get_header_value("Host") + req.target;
+        const bool ok = check(req, url, &rec);
+        Record(rec);
+        if (!ok) {
+            res.status = 401;
+            res.set_content(R"({"error":"bad signature"})", "application/json");
+            return;
+        }
+        res.set_content(nlohmann::json{{"creative", preferredCreative()}}.dump(), "application/json");
+    });
+
     srv.Post("/v1/tracking", [this, check](const httplib::Request& req, httplib::Response& res) {
         Received rec;
         const bool ok = check(req, req.body, &rec);

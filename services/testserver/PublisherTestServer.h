@@ -5,6 +5,7 @@
 //
 //   GET  /v1/abtests/<app id>   remote values and A/B tests (scenario below)
 //   POST /v1/tracking           tracking events (200 when signed correctly)
+//   GET  /v1/crosspromo/ml/<app id>  {"creative": the preferred cross-promotion clip}
 //   GET  /v1/location           {"countryCode", "region"} (no signature; a public service stands here)
 //   POST /test/scenario?name=S  switches the scenario of a running server
 //
@@ -46,6 +47,14 @@ public:
     void SetLocation(std::string countryCode, std::string region);
     void SetLocationFails(bool fails);
     double stallSeconds = 10.0;
+    void SetPreferredCreative(std::string name) {
+        std::lock_guard g(m_lock);
+        m_creative = std::move(name);
+    }
+    std::string preferredCreative() const {
+        std::lock_guard g(m_lock);
+        return m_creative;
+    }
 
     std::vector<Received> received() const;
     void ClearReceived();
@@ -61,6 +70,7 @@ private:
     int m_port = -1;
     std::atomic<bool> m_stopping{false};
     mutable std::mutex m_lock;
+    std::string m_creative = "snow_sled_peaks";
     std::string m_scenario = "config";
     std::string m_country = "FR", m_region = "IDF";
     bool m_locationFails = false;
