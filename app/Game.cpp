@@ -269,7 +269,7 @@ int RunGame(const GameOptions& opt) {
         const double wall = std::chrono::duration<double>(now - state->last).count();
         state->last = now;
         engine.Frame(wall);
-        if (state->autoScale)  // the work of the frame, not the wait for the display
+        if (state->autoScale && state->ready)  // the work of a game frame, not the wait for the display
             display->SetRenderScale(state->renderScale.AddFrame(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count()));
         display->Present();
         if (measured) state->frameStats.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
