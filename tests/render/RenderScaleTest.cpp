@@ -28,13 +28,17 @@ TEST(RenderScaleRule, StepsDownWhenSlowUpWhenFastAndHoldsBetween) {
         std::vector<double> windowMs;
         std::vector<float> scales;
     };
-    // Default rule: lower above 16.6 ms, raise below 11 ms, steps of 0.125, never below 0.5.
+    // Default rule: lower above 16.6 ms, raise below 11 ms, steps of 0.125, never below 0.5; a step
+    // down must save 5 % or it is taken back and not tried again for 20 windows.
     const Case cases[] = {
         {"fast frames keep full resolution", {5.0, 10.9, 8.0}, {1.f, 1.f, 1.f}},
-        {"slow frames step down one step per window", {20.0, 20.0, 20.0}, {0.875f, 0.75f, 0.625f}},
-        {"never below the floor", {40.0, 40.0, 40.0, 40.0, 40.0, 40.0}, {0.875f, 0.75f, 0.625f, 0.5f, 0.5f, 0.5f}},
+        {"slow frames step down while each step pays", {24.0, 20.0, 17.5}, {0.875f, 0.75f, 0.625f}},
+        {"never below the floor", {40.0, 36.0, 32.0, 28.0, 25.0, 22.0}, {0.875f, 0.75f, 0.625f, 0.5f, 0.5f, 0.5f}},
         {"between the thresholds the scale holds", {20.0, 14.0, 16.6, 11.0}, {0.875f, 0.875f, 0.875f, 0.875f}},
-        {"fast again climbs back to full and stops there", {20.0, 20.0, 9.0, 9.0, 9.0}, {0.875f, 0.75f, 0.875f, 1.f, 1.f}},
+        {"fast again climbs back to full and stops there", {20.0, 16.0, 9.0, 9.0, 9.0}, {0.875f, 0.875f, 1.f, 1.f, 1.f}},
+        {"a step that saves nothing is taken back", {20.0, 19.5, 20.0, 20.0}, {0.875f, 1.f, 1.f, 1.f}},
+        {"taken back, it is tried again after the hold",
+         std::vector<double>(22, 20.0), {0.875f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 0.875f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

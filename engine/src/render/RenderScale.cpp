@@ -12,8 +12,22 @@ float RenderScaleController::AddFrame(double workMs) {
     m_count = 0;
     std::nth_element(m_times, m_times + window / 2, m_times + window);
     const double median = m_times[window / 2];
-    if (median > m_rule.lowerAboveMs) m_scale = std::max(m_rule.minScale, m_scale - m_rule.step);
-    else if (median < m_rule.raiseBelowMs) m_scale = std::min(1.f, m_scale + m_rule.step);
+    if (m_hold > 0) --m_hold;
+    if (m_beforeStep > 0.) {
+        const double before = m_beforeStep;
+        m_beforeStep = 0.;
+        if (median > before * m_rule.mustSave) {  // the smaller scene did not pay: back, and wait
+            m_scale = std::min(1.f, m_scale + m_rule.step);
+            m_hold = m_rule.holdWindows;
+            return m_scale;
+        }
+    }
+    if (median > m_rule.lowerAboveMs && m_hold == 0 && m_scale > m_rule.minScale) {
+        m_beforeStep = median;
+        m_scale = std::max(m_rule.minScale, m_scale - m_rule.step);
+    } else if (median < m_rule.raiseBelowMs) {
+        m_scale = std::min(1.f, m_scale + m_rule.step);
+    }
     return m_scale;
 }
 

@@ -8,6 +8,9 @@
 // The rule, per window of `window` frames: a median work time above `lowerAboveMs` lowers the scale a
 // step (never below `minScale`); one below `raiseBelowMs` raises it a step (never above 1). The gap
 // between the two thresholds keeps the scale from flipping back and forth; fast frames keep it at 1.
+// A step down is judged by the next window: unless it saved `mustSave` of the time (a renderer not
+// bound by pixels gains nothing and pays for the stretch) it is taken back and no step down is tried
+// for `holdWindows` windows.
 namespace eng {
 
 class RenderScaleController {
@@ -18,6 +21,8 @@ public:
         double raiseBelowMs = 11.0;   // enough headroom for the ~1.4x more pixels of a step up
         float step = 0.125f;
         float minScale = 0.5f;        // the scene stays recognisable; the HUD is unaffected anyway
+        double mustSave = 0.95;       // a step down must bring the median under this share of before
+        int holdWindows = 20;         // ~10 s at 60 Hz before a useless step down is tried again
     };
     RenderScaleController() = default;
     explicit RenderScaleController(const Rule& rule) : m_rule(rule) {}
@@ -37,6 +42,8 @@ private:
     bool m_forced = false;
     double m_times[256] = {};
     int m_count = 0;
+    double m_beforeStep = 0.;  // median of the window that stepped down, until the next one judges it
+    int m_hold = 0;
 };
 
 }  // namespace eng
