@@ -187,9 +187,10 @@ Renderer::~Renderer() {
     glDeleteRenderbuffers(1, &m_sceneDepth);
 }
 
-void Renderer::SetSceneScale(float scale) { m_sceneScale = std::clamp(scale, 0.25f, 1.f); }
+void Renderer::SetSceneScale(float scale) { m_sceneScale = m_sceneFailed ? 1.f : std::clamp(scale, 0.25f, 1.f); }
 
 bool Renderer::EnsureSceneTarget(int w, int h) {
+    if (m_sceneFailed) return false;
     if (m_sceneFbo && w == m_sceneW && h == m_sceneH) return true;
     if (!m_sceneFbo) {
         glGenFramebuffers(1, &m_sceneFbo);
@@ -205,6 +206,7 @@ bool Renderer::EnsureSceneTarget(int w, int h) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_sceneDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         LogError("Scene target ", w, "x", h, " incomplete: the scene is drawn at full resolution");
+        m_sceneFailed = true;  // once: the controller asks every frame
         m_sceneScale = 1.f;
         m_sceneW = m_sceneH = 0;
         return false;

@@ -62,6 +62,7 @@ private:
     bool m_hasFrame = false;
     bool EnsureSceneTarget(int w, int h);
     float m_sceneScale = 1.f;
+    bool m_sceneFailed = false;
     GLuint m_sceneFbo = 0, m_sceneColor = 0, m_sceneDepth = 0;
     int m_sceneW = 0, m_sceneH = 0;
     int m_drawCalls = 0;
