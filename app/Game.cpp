@@ -10,6 +10,7 @@
 #include <engine/Engine.h>
 #include <engine/Files.h>
 #include <engine/Log.h>
+#include <engine/render/RenderScale.h>
 #include <engine/MainLoop.h>
 #include <engine/Prefs.h>
 #include <engine/Scene.h>
@@ -163,6 +164,8 @@ int RunGame(const GameOptions& opt) {
         bool screenOpened = true;
         bool consentHandled = true;
         FrameStats frameStats;
+        eng::RenderScaleController renderScale;
+        bool autoScale = false;
         int frames = 0;
         Clock::time_point last;
     };
@@ -241,6 +244,8 @@ int RunGame(const GameOptions& opt) {
     // for: the track (or sandbox) scene drawn once, or the main scene ready.
     const bool shotWhenReady = opt.render == RenderMode::Headless && !opt.screenshot.empty() && opt.frames <= 0;
     const int shownScene = opt.sandbox ? kSandboxSceneIndex : !opt.trackView.empty() ? kTrackViewSceneIndex : -1;
+    if (opt.renderScale > 0.f) display->SetRenderScale(opt.renderScale);
+    state->autoScale = opt.renderScale <= 0.f && opt.render == RenderMode::Window;
     state->last = Clock::now();
     auto frame = [state, display, shotWhenReady, shownScene] {
         eng::Engine& engine = *state->engine;
@@ -264,6 +269,8 @@ int RunGame(const GameOptions& opt) {
         const double wall = std::chrono::duration<double>(now - state->last).count();
         state->last = now;
         engine.Frame(wall);
+        if (state->autoScale && state->ready)  // the work of a game frame, not the wait for the display
+            display->SetRenderScale(state->renderScale.AddFrame(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count()));
         display->Present();
         if (measured) state->frameStats.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
         ++state->frames;

@@ -25,6 +25,8 @@ std::string GameUsage() {
            "  --screenshot FILE   write the last frame as PNG\n"
            "  --log FILE          also write the log to FILE\n"
            "  --frame-stats FILE  at quit, write frame-time median/p90/p99/max and peak memory (JSON)\n"
+           "  --render-scale S    draw the 3D scene at S (0.25 to 1) of the resolution, HUD at full;\n"
+           "                      by default a window lowers it only while frames run slow\n"
            "  --seed S            seed every random choice (a whole number)\n"
            "  --remote KEY=VALUE  set a remote-configuration value (repeatable)\n"
            "  --api URL           the publisher API server (https, or http on 127.0.0.1)\n"
@@ -97,6 +99,12 @@ ParseResult ParseGameOptions(const std::vector<std::string>& args) {
             if (!value(o.logFile)) return Fail("--log needs a file name");
         } else if (a == "--frame-stats") {
             if (!value(o.frameStatsPath)) return Fail("--frame-stats needs a file name");
+        } else if (a == "--render-scale") {
+            float scale = 0.f;
+            auto [p, ec] = value(v) ? std::from_chars(v.data(), v.data() + v.size(), scale) : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (ec != std::errc() || p != v.data() + v.size() || !(scale >= 0.25f && scale <= 1.f))
+                return Fail("--render-scale needs a number from 0.25 to 1");
+            o.renderScale = scale;
         } else if (a == "--seed") {
             std::uint64_t seed = 0;
             auto [p, ec] = value(v) ? std::from_chars(v.data(), v.data() + v.size(), seed) : std::from_chars_result{nullptr, std::errc::invalid_argument};

@@ -30,6 +30,9 @@ struct GameOptions {
     std::string trackView;      // show this level's track instead of the game ("random:<seed>" generates one)
     float trackFrom = 0.f, trackTo = 1.f;  // stretch of the track to frame, normalised
     std::string screen;         // open this panel or popup once the main scene is ready
+    // The 3D scene's resolution share: 0 = chosen from measured frame times (a window only;
+    // off-screen runs stay at full resolution so their pictures repeat), otherwise fixed (0.25..1).
+    float renderScale = 0.f;
     int width = 1280;
     int height = 720;
     static constexpr int kMaxSide = 8192;  // larger than any renderer here can make a target

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kMeasuredFrames = 300;
 
-void BM_GameRaceFrame720p(benchmark::State& state) {
+void RaceFrame720p(benchmark::State& state, float sceneScale) {
     using namespace eng;
     Log::SetConsole(false);
     char tmpl[] = "/tmp/ridge-frame-bench-XXXXXX";
@@ -65,6 +65,7 @@ void BM_GameRaceFrame720p(benchmark::State& state) {
             state.SkipWithError("headless display unavailable");
             return;
         }
+        display->SetRenderScale(sceneScale);
         engine->AddSystem(std::make_unique<PhysicsWorld>());
         engine->AddSystem(std::make_unique<TweenManager>());
         AudioSystem::Install(*engine);
@@ -112,6 +113,10 @@ void BM_GameRaceFrame720p(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
     Log::SetConsole(true);
 }
+void BM_GameRaceFrame720p(benchmark::State& state) { RaceFrame720p(state, 1.f); }
+// The same frame with the 3D scene at half the resolution each way, stretched, the HUD at full.
+void BM_GameRaceFrame720pHalfScene(benchmark::State& state) { RaceFrame720p(state, 0.5f); }
 BENCHMARK(BM_GameRaceFrame720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kMeasuredFrames);
+BENCHMARK(BM_GameRaceFrame720pHalfScene)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kMeasuredFrames);
 
 }  // namespace

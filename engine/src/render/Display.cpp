@@ -112,6 +112,10 @@ public:
     int width() const override { return m_renderer ? m_renderer->width() : 0; }
     int height() const override { return m_renderer ? m_renderer->height() : 0; }
     int lastDrawCalls() const override { return m_renderer ? m_renderer->drawCalls() : 0; }
+    void SetRenderScale(float s) override {
+        if (m_renderer) m_renderer->SetSceneScale(s);
+    }
+    float renderScale() const override { return m_renderer ? m_renderer->sceneScale() : 1.f; }
     void Finish() override {
         if (MakeCurrent()) glFinish();
     }

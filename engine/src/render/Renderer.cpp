@@ -182,6 +182,38 @@ Renderer::~Renderer() {
     glDeleteFramebuffers(1, &m_fbo);
     glDeleteRenderbuffers(1, &m_color);
     glDeleteRenderbuffers(1, &m_depth);
+    glDeleteFramebuffers(1, &m_sceneFbo);
+    glDeleteRenderbuffers(1, &m_sceneColor);
+    glDeleteRenderbuffers(1, &m_sceneDepth);
+}
+
+void Renderer::SetSceneScale(float scale) { m_sceneScale = m_sceneFailed ? 1.f : std::clamp(scale, 0.25f, 1.f); }
+
+bool Renderer::EnsureSceneTarget(int w, int h) {
+    if (m_sceneFailed) return false;
+    if (m_sceneFbo && w == m_sceneW && h == m_sceneH) return true;
+    if (!m_sceneFbo) {
+        glGenFramebuffers(1, &m_sceneFbo);
+        glGenRenderbuffers(1, &m_sceneColor);
+        glGenRenderbuffers(1, &m_sceneDepth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, m_sceneColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_sceneColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_sceneDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        LogError("Scene target ", w, "x", h, " incomplete: the scene is drawn at full resolution");
+        m_sceneFailed = true;  // once: the controller asks every frame
+        m_sceneScale = 1.f;
+        m_sceneW = m_sceneH = 0;
+        return false;
+    }
+    m_sceneW = w;
+    m_sceneH = h;
+    return true;
 }
 
 bool Renderer::Init(int width, int height, bool ownTarget) {
@@ -307,6 +339,13 @@ void Renderer::RenderFrame() {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+    // A lowered scale draws the cameras into the smaller scene target, stretched over the frame below.
+    const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(m_w) * m_sceneScale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(m_h) * m_sceneScale)));
+    const bool scaled = (sw < m_w || sh < m_h) && EnsureSceneTarget(sw, sh);
+    const float kx = scaled ? static_cast<float>(sw) / static_cast<float>(m_w) : 1.f;
+    const float ky = scaled ? static_cast<float>(sh) / static_cast<float>(m_h) : 1.f;
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? m_sceneFbo : m_fbo);
     std::vector<Camera*> cams = World().cameras;
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     if (cams.empty() || cams.front()->viewport != glm::vec4(0, 0, 1, 1)) {
@@ -314,7 +353,7 @@ void Renderer::RenderFrame() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (Camera* cam : cams) {
-        const glm::vec4 r = cam->PixelRect();
+        const glm::vec4 r = cam->PixelRect() * glm::vec4(kx, ky, kx, ky);
         const GLint x = static_cast<GLint>(std::lround(r.x)), y = static_cast<GLint>(std::lround(r.y));
         const GLsizei w = static_cast<GLsizei>(std::lround(r.z)), h = static_cast<GLsizei>(std::lround(r.w));
         glViewport(x, y, w, h);
@@ -332,6 +371,12 @@ void Renderer::RenderFrame() {
         }
         DrawWorld(*cam);
         glDisable(GL_SCISSOR_TEST);
+    }
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, m_w, m_h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     }
     glViewport(0, 0, m_w, m_h);
     DrawOverlay();

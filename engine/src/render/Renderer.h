@@ -35,6 +35,10 @@ public:
     int height() const { return m_h; }
     bool hasFrame() const { return m_hasFrame; }
     int drawCalls() const { return m_drawCalls; }
+    // The 3D scene's share of the resolution (0.25..1): below 1 the cameras draw into a smaller
+    // target that is stretched over the frame before the overlay is drawn at full resolution.
+    void SetSceneScale(float scale);
+    float sceneScale() const { return m_sceneScale; }
 
 private:
     struct BatchVertex { float x, y, z, u, v; std::uint8_t r, g, b, a; };
@@ -56,6 +60,11 @@ private:
     bool m_ownTarget = true;
     GLuint m_fbo = 0, m_color = 0, m_depth = 0;
     bool m_hasFrame = false;
+    bool EnsureSceneTarget(int w, int h);
+    float m_sceneScale = 1.f;
+    bool m_sceneFailed = false;
+    GLuint m_sceneFbo = 0, m_sceneColor = 0, m_sceneDepth = 0;
+    int m_sceneW = 0, m_sceneH = 0;
     int m_drawCalls = 0;
 
     struct LitProgram {

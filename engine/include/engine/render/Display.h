@@ -58,6 +58,10 @@ public:
     virtual void Finish() = 0;
     // Draw calls issued by the last Render() (a cost figure for tests and benchmarks).
     virtual int lastDrawCalls() const = 0;
+    // The 3D scene's share of the resolution, 0.25 to 1 (see RenderScale.h); the overlay stays at
+    // full resolution. Nothing without graphics.
+    virtual void SetRenderScale(float) {}
+    virtual float renderScale() const { return 1.f; }
 };
 
 }  // namespace eng
