@@ -552,25 +552,15 @@ void GaragePanel::OnClickUpgrade() {
 
 void GaragePanel::OnClickFreeMoneyRV() {
     if (!CanClick()) return;
-    MainSceneUIManager* ui = UIManager();
-    ASceneManager* scene = ui ? ui->sceneManager() : nullptr;
-    if (!scene) return;
-    SetCanClick(false);
     eng::Ref<GaragePanel> self(this);
-    const bool asked = scene->ShowRewardedVideo(
-        [self](RewardedVideoEvent e) {
-            GaragePanel* p = self.get();
-            if (!p) return;
-            p->SetCanClick(true);
-            if (e != RewardedVideoEvent::Rewarded) return;
-            if (ApplicationManager::isInitialized()) {
-                ApplicationManager::AddSoftCurrency(ApplicationManager::config().game.softGainByMoneyRV);
-                ApplicationManager::datas().SaveDatas();
-            }
-            p->UpdatePage();
-        },
-        "RV_ItemUnlockPopup_ClaimItem");
-    if (!asked) SetCanClick(true);
+    AskRewardedVideo("RV_ItemUnlockPopup_ClaimItem", [self](RewardedVideoEvent e) {
+        if (e != RewardedVideoEvent::Rewarded) return;
+        if (ApplicationManager::isInitialized()) {
+            ApplicationManager::AddSoftCurrency(ApplicationManager::config().game.softGainByMoneyRV);
+            ApplicationManager::datas().SaveDatas();
+        }
+        if (GaragePanel* p = self.get()) p->UpdatePage();
+    });
 }
 
 void GaragePanel::OnClickShopTab() {

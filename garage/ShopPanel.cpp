@@ -568,25 +568,15 @@ void ShopPanel::OnClickRandomUnlock() {
 
 void ShopPanel::OnClickFreeMoneyRV() {
     if (!CanClick()) return;
-    MainSceneUIManager* ui = UIManager();
-    ASceneManager* scene = ui ? ui->sceneManager() : nullptr;
-    if (!scene) return;
-    SetCanClick(false);
     eng::Ref<ShopPanel> self(this);
-    const bool asked = scene->ShowRewardedVideo(
-        [self](RewardedVideoEvent e) {
-            ShopPanel* p = self.get();
-            if (!p) return;
-            p->SetCanClick(true);
-            if (e != RewardedVideoEvent::Rewarded) return;
-            if (ApplicationManager::isInitialized()) {
-                ApplicationManager::AddSoftCurrency(ApplicationManager::config().game.softGainByMoneyRV);
-                ApplicationManager::datas().SaveDatas();
-            }
-            p->UpdateRndBtnStatus();
-        },
-        "RV_ItemUnlockPopup_ClaimItem");
-    if (!asked) SetCanClick(true);
+    AskRewardedVideo("RV_ItemUnlockPopup_ClaimItem", [self](RewardedVideoEvent e) {
+        if (e != RewardedVideoEvent::Rewarded) return;
+        if (ApplicationManager::isInitialized()) {
+            ApplicationManager::AddSoftCurrency(ApplicationManager::config().game.softGainByMoneyRV);
+            ApplicationManager::datas().SaveDatas();
+        }
+        if (ShopPanel* p = self.get()) p->UpdateRndBtnStatus();
+    });
 }
 
 void ShopPanel::OnClickGarage() {

@@ -12,6 +12,7 @@
 
 #include <engine/Object.h>
 
+#include "core/ASceneManager.h"
 #include "ui/AUIManager.h"
 #include "ui/PushButton.h"
 
@@ -55,6 +56,26 @@ public:
     }
 
 protected:
+    // Asks for a rewarded video with clicks blocked meanwhile; `answered` hears the outcome while this
+    // element lives, and clicks are free again before it runs. False (clicks free again at once) when
+    // no video can be watched.
+    bool AskRewardedVideo(const std::string& placement, std::function<void(RewardedVideoEvent)> answered) {
+        MainSceneUIManager* ui = UIManager();
+        ASceneManager* scene = ui ? ui->sceneManager() : nullptr;
+        if (!scene) return false;
+        SetCanClick(false);
+        eng::Ref<MenuElement> self(this);
+        const bool asked = scene->ShowRewardedVideo(
+            [self, answered = std::move(answered)](RewardedVideoEvent e) {
+                MenuElement* m = self.get();
+                if (!m) return;
+                m->SetCanClick(true);
+                if (answered) answered(e);
+            },
+            placement);
+        if (!asked) SetCanClick(true);
+        return asked;
+    }
     // Subscribes a handler to a button's onClick until this element is destroyed.
     void ListenClick(PushButton* button, std::function<void()> handler) {
         if (!button) return;

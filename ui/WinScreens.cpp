@@ -201,23 +201,14 @@ void AWinScreen<Base>::OnClickCollect() {
 template <class Base>
 void AWinScreen<Base>::OnClickVIPCollect() {
     if (!this->CanClick() || m_collecting) return;
-    MainSceneUIManager* ui = this->UIManager();
-    ASceneManager* scene = ui ? ui->sceneManager() : nullptr;
-    if (!scene) return;
-    this->SetCanClick(false);
     eng::Ref<AWinScreen> self(this);
-    const bool asked = scene->ShowRewardedVideo(
-        [self](RewardedVideoEvent e) {
-            AWinScreen* p = self.get();
-            if (!p) return;
-            p->SetCanClick(true);
-            if (e != RewardedVideoEvent::Rewarded || p->m_collecting) return;
-            p->m_collecting = true;
-            p->StopRoutine(p->m_collect);
-            p->m_collect = p->StartRoutine(p->CollectRoutine(p->m_coins * win_reward::kBoostMultiplier, p->m_VIPCollect));
-        },
-        BoostPlacement());
-    if (!asked) this->SetCanClick(true);
+    this->AskRewardedVideo(BoostPlacement(), [self](RewardedVideoEvent e) {
+        AWinScreen* p = self.get();
+        if (!p || e != RewardedVideoEvent::Rewarded || p->m_collecting) return;
+        p->m_collecting = true;
+        p->StopRoutine(p->m_collect);
+        p->m_collect = p->StartRoutine(p->CollectRoutine(p->m_coins * win_reward::kBoostMultiplier, p->m_VIPCollect));
+    });
 }
 
 template <class Base>
