@@ -11,6 +11,7 @@
 #include "services/MDMediation.h"
 #include "ui/AUIManager.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 
 MainSceneUIManager* MainSceneManager::UI() const {
     // The main scene's UI manager is always a MainSceneUIManager.
@@ -47,8 +48,7 @@ void MainSceneManager::InitMainPanel() {
     // The next level is built behind the menu; it plays its environment's ambience.
     if (!gameManager) gameManager = Singleton<GameManager>::Instance();
     if (MainSceneUIManager* ui = UI(); ui && ui->FindPanelByClassName("MainPanel")) {
-        ui->OpenPanel<MainPanel>();
-        ui->SetCurrentPanelAsRoot();
+        menu::OpenHome(*ui);
     }
     gameManager->LoadNextLevel();
     onMainPanelOpened.Raise();

@@ -24,6 +24,7 @@
 #include "ui/ItemUnlockPopup.h"
 #include "ui/LosePopup.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 #include "ui/SaveFailureNotice.h"
 #include "ui/RatingPopup.h"
 #include "ui/Screens.h"
@@ -113,8 +114,7 @@ void RegisterMenuScreens() {
     screens::Register("main", [](MainSceneUIManager& ui, GameManager&) {
         ui.CloseActivePopup(true);  // the daily gift, when one is offered: the menu itself is the screen
         if (ui.currentPanel() != ui.FindPanelByClassName("MainPanel")) {
-            ui.OpenPanel<MainPanel>();
-            ui.SetCurrentPanelAsRoot();
+            menu::OpenHome(ui);
         }
     });
     screens::Register("win", [](MainSceneUIManager& ui, GameManager& gm) { EndRaceNow(ui, gm, true, 1); });

@@ -555,10 +555,7 @@ void GaragePanel::OnClickFreeMoneyRV() {
     eng::Ref<GaragePanel> self(this);
     AskRewardedVideo("RV_ItemUnlockPopup_ClaimItem", [self](RewardedVideoEvent e) {
         if (e != RewardedVideoEvent::Rewarded) return;
-        if (ApplicationManager::isInitialized()) {
-            ApplicationManager::AddSoftCurrency(ApplicationManager::config().game.softGainByMoneyRV);
-            ApplicationManager::datas().SaveDatas();
-        }
+        garage_widgets::PayFreeCoins();
         if (GaragePanel* p = self.get()) p->UpdatePage();
     });
 }
@@ -594,13 +591,8 @@ void GaragePanel::HidePanel() {
         m_quitBtnTween = Slide(m_backBtnRectTfm, m_backBtnRectTfm->anchoredPosition, {-m_quitBtnPos.x, m_quitBtnPos.y}, 0.3f);
     eng::Ref<GaragePanel> self(this);
     auto openMain = [self] {
-        GaragePanel* p = self.get();
-        MainSceneUIManager* ui = p ? p->UIManager() : nullptr;
-        if (!ui) return;
-        if (AUIPanel* main = ui->FindPanelByClassName("MainPanel")) {
-            ui->OpenPanel(main);
-            ui->SetCurrentPanelAsRoot();
-        }
+        if (GaragePanel* p = self.get())
+            if (MainSceneUIManager* ui = p->UIManager()) menu::OpenHome(*ui);
     };
     if (m_statsContainer)
         m_statsTween = Slide(m_statsContainer, m_statsContainer->anchoredPosition,

@@ -10,7 +10,10 @@
 #include <engine/ui/RectTransform.h>
 #include <engine/ui/Text.h>
 
+#include "core/ApplicationManager.h"
+#include "core/GameDatas.h"
 #include "core/catalog/UnlockableContent.h"
+#include "core/config/GameConfig.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
 
@@ -85,6 +88,12 @@ void PaintCar(eng::Object* holder, const UnlockableContentScriptable& car, const
         Part(holder, "Wheel", at(w - glm::vec2(r)), at(w + glm::vec2(r)), glm::vec4(0.12f, 0.12f, 0.12f, 1.f), 200.f);
         Part(holder, "Rim", at(w - glm::vec2(r * 0.5f)), at(w + glm::vec2(r * 0.5f)), glm::vec4(0.75f, 0.75f, 0.78f, 1.f), 200.f);
     }
+}
+
+void PayFreeCoins() {
+    if (!ApplicationManager::isInitialized()) return;
+    ApplicationManager::AddSoftCurrency(ApplicationManager::config().game.softGainByMoneyRV);
+    ApplicationManager::datas().SaveDatas();
 }
 
 }  // namespace garage_widgets

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the garage and the shop share: a coin price (the coin and its amount, centred as a
-// pair) and a car's picture drawn from its own proportions.
+// pair), a car's picture drawn from its own proportions, and the free-coins reward.
 #include <cstdint>
 
 #include <glm/vec2.hpp>
@@ -28,5 +28,8 @@ void SetPrice(const CoinPrice& price, std::int64_t amount);
 // Replaces the children of `holder` with the car seen from the side: body, cabin and wheels in the
 // car's own proportions, in the paint's colours.
 void PaintCar(eng::Object* holder, const UnlockableContentScriptable& car, const PaintDatas& paint);
+
+// The free-coins video's reward: the configured coins, on disk at once.
+void PayFreeCoins();
 
 }  // namespace garage_widgets

@@ -571,10 +571,7 @@ void ShopPanel::OnClickFreeMoneyRV() {
     eng::Ref<ShopPanel> self(this);
     AskRewardedVideo("RV_ItemUnlockPopup_ClaimItem", [self](RewardedVideoEvent e) {
         if (e != RewardedVideoEvent::Rewarded) return;
-        if (ApplicationManager::isInitialized()) {
-            ApplicationManager::AddSoftCurrency(ApplicationManager::config().game.softGainByMoneyRV);
-            ApplicationManager::datas().SaveDatas();
-        }
+        garage_widgets::PayFreeCoins();
         if (ShopPanel* p = self.get()) p->UpdateRndBtnStatus();
     });
 }
@@ -612,13 +609,8 @@ void ShopPanel::HidePanel() {
         m_quitBtnTween = Slide(m_backBtnRectTfm, m_backBtnRectTfm->anchoredPosition, {-m_quitBtnPos.x, m_quitBtnPos.y}, 0.3f);
     eng::Ref<ShopPanel> self(this);
     auto openMain = [self] {
-        ShopPanel* p = self.get();
-        MainSceneUIManager* ui = p ? p->UIManager() : nullptr;
-        if (!ui) return;
-        if (AUIPanel* main = ui->FindPanelByClassName("MainPanel")) {
-            ui->OpenPanel(main);
-            ui->SetCurrentPanelAsRoot();
-        }
+        if (ShopPanel* p = self.get())
+            if (MainSceneUIManager* ui = p->UIManager()) menu::OpenHome(*ui);
     };
     if (m_mainContainer)
         m_mainContainerTween = Slide(m_mainContainer, m_mainContainer->anchoredPosition,

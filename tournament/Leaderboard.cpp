@@ -21,6 +21,7 @@
 #include "race/car/CarMeshes.h"
 #include "race/opponents/NicknameGenerator.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
 
@@ -522,14 +523,5 @@ eng::Routine LeaderboardPanel::OnHideFinish() {
     // No bonus cards: home, with the next level built behind the menu.
     eng::Ref<GameManager> g(gm());
     eng::Ref<MainSceneUIManager> u(ui);
-    menu::FadeThen([g, u] {
-        if (MainSceneUIManager* m = u.get()) {
-            m->OpenPanel<MainPanel>();
-            m->SetCurrentPanelAsRoot();
-        }
-        if (GameManager* gmp = g.get()) {
-            gmp->RemoveCurrentLevel();
-            gmp->LoadNextLevel();
-        }
-    });
+    menu::FadeThen([g, u] { menu::HomeWithNextLevel(u.get(), g.get()); });
 }

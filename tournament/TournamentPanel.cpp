@@ -24,6 +24,7 @@
 #include "tournament/TournamentStartPanel.h"
 #include "ui/ItemIcon.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
 
@@ -489,8 +490,7 @@ void TournamentPanel::OnClickHomeBtn() {
     if (!CanClick()) return;
     MainSceneUIManager* ui = UIManager();
     if (!ui) return;
-    ui->OpenPanel<MainPanel>();
-    ui->SetCurrentPanelAsRoot();
+    menu::OpenHome(*ui);
 }
 
 eng::Routine TournamentPanel::AutoPlay() {

@@ -14,6 +14,7 @@
 #include "race/car/CarMeshes.h"
 #include "ui/GamePanel.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
@@ -165,8 +166,7 @@ void TournamentStartPanel::OnClickHomeButton() {
 void TournamentStartPanel::OnFadeInFinishedGetBackToMainPanel() {
     MainSceneUIManager* ui = UIManager();
     if (ui) {
-        ui->OpenPanel<MainPanel>();
-        ui->SetCurrentPanelAsRoot();
+        menu::OpenHome(*ui);
     }
     if (GameManager* g = gm()) g->BackToHome();
 }

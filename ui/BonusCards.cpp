@@ -23,6 +23,7 @@
 #include "race/GameManager.h"
 #include "ui/ItemIcon.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 #include "ui/MenuWidgets.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
@@ -881,16 +882,7 @@ void BonusCardsPanel::OnClickContinueBtn() {
 
 void BonusCardsPanel::OnHideFinish() {
     OfferRating();
-    MainSceneUIManager* ui = UIManager();
-    GameManager* g = gm();
-    if (ui) {
-        ui->OpenPanel<MainPanel>();
-        ui->SetCurrentPanelAsRoot();
-    }
-    if (g) {
-        g->RemoveCurrentLevel();
-        g->LoadNextLevel();
-    }
+    menu::HomeWithNextLevel(UIManager(), gm());
 }
 
 eng::Routine BonusCardsPanel::AutoPlay() {

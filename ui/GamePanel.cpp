@@ -370,10 +370,7 @@ void GamePanel::OnClickHomeButton() {
     eng::Ref<GameManager> gref(g);
     menu::FadeThen([self, gref] {
         GamePanel* p = self.get();
-        if (AUIManager* ui = p ? p->UIManager() : nullptr) {
-            ui->OpenPanel<MainPanel>();
-            ui->SetCurrentPanelAsRoot();
-        }
+        if (MainSceneUIManager* ui = p ? p->UIManager() : nullptr) menu::OpenHome(*ui);
         if (GameManager* m = gref.get()) m->BackToHome();
     });
 }

@@ -12,6 +12,7 @@
 #include "race/Level.h"
 #include "ui/GamePanel.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
@@ -111,16 +112,7 @@ void LosePopup::OnClose() {
         LosePopup* p = self.get();
         if (!p) return;
         p->object().SetActive(false);
-        MainSceneUIManager* ui = p->UIManager();
-        GameManager* g = p->gm();
-        if (ui) {
-            ui->OpenPanel<MainPanel>();
-            ui->SetCurrentPanelAsRoot();
-        }
-        if (g) {
-            g->RemoveCurrentLevel();
-            g->LoadNextLevel();
-        }
+        menu::HomeWithNextLevel(p->UIManager(), p->gm());
     });
 }
 

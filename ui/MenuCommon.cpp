@@ -5,6 +5,7 @@
 #include <engine/tween/Tween.h>
 
 #include "core/Random.h"
+#include "race/GameManager.h"
 #include "race/RaceRun.h"
 #include "track/effects/FXManager.h"
 
@@ -29,6 +30,24 @@ void PopIn(eng::Object* box, float fromScale) {
     eng::Tweens::Kill(&t);
     t.SetLocalScale(glm::vec3(fromScale));
     eng::Tweens::Scale(t, 1.f, 0.35f).SetEase(eng::Ease::OutBack);
+}
+
+void OpenHome(MainSceneUIManager& ui) {
+    AUIPanel* main = ui.FindPanelByClassName("MainPanel");
+    if (!main) {
+        eng::LogWarning(ui.ClassName(), " - no main menu to go home to");
+        return;
+    }
+    ui.OpenPanel(main);
+    ui.SetCurrentPanelAsRoot();
+}
+
+void HomeWithNextLevel(MainSceneUIManager* ui, GameManager* gm) {
+    if (ui) OpenHome(*ui);
+    if (gm) {
+        gm->RemoveCurrentLevel();
+        gm->LoadNextLevel();
+    }
 }
 
 void ShowInformation(MainSceneUIManager& ui, const std::string& title, const std::string& message) {

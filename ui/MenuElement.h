@@ -17,6 +17,7 @@
 #include "ui/PushButton.h"
 
 class Random;
+class GameManager;
 
 namespace menu {
 // Runs `inDark` once the screen fade has covered the screen, then uncovers it. Without a fade (tests,
@@ -24,6 +25,11 @@ namespace menu {
 void FadeThen(std::function<void()> inDark);
 // A popup's box grows in from `fromScale` with a small overshoot.
 void PopIn(eng::Object* box, float fromScale);
+// The main menu becomes the current panel and the root everything returns to.
+void OpenHome(MainSceneUIManager& ui);
+// Home with the next level built behind the menu (the current one removed): where every finished
+// race's flow ends.
+void HomeWithNextLevel(MainSceneUIManager* ui, GameManager* gm);
 // Opens the information popup with a title and a message; logs when the stack has none.
 void ShowInformation(MainSceneUIManager& ui, const std::string& title, const std::string& message);
 // The menus' own random draws (gifts, gauge items): drawing them never shifts the race's draws,

@@ -27,6 +27,7 @@
 #include "ui/ItemIcon.h"
 #include "ui/ItemUnlockPopup.h"
 #include "ui/MainPanel.h"
+#include "ui/MenuElement.h"
 #include "ui/TopCanvases.h"
 #include "ui/UiFactory.h"
 #include "ui/UiStyle.h"
@@ -117,20 +118,13 @@ void OfferRating() {
     if (r.alertAdapter) r.alertAdapter();
 }
 
-// Back to the main menu behind the fade with the next level built behind it.
-void HomeWithNextLevel(MainSceneUIManager* ui, GameManager* gm, bool offerRating) {
+// Home with the next level, after the rating prompt when it is due.
+void HomeAfterWin(MainSceneUIManager* ui, GameManager* gm, bool offerRating) {
     if (offerRating) {
         const GameDatas* d = Datas();
         if (d && d->levelProgression() > 4) OfferRating();
     }
-    if (ui) {
-        ui->OpenPanel<MainPanel>();
-        ui->SetCurrentPanelAsRoot();
-    }
-    if (gm) {
-        gm->RemoveCurrentLevel();
-        gm->LoadNextLevel();
-    }
+    menu::HomeWithNextLevel(ui, gm);
 }
 
 // The wallet is written at once: a collected reward is on disk before the count-down ends.
@@ -553,7 +547,7 @@ void WinPanel::Close() {
         // No screen after this one yet: home with the next level.
         eng::Ref<GameManager> g(p->gm());
         eng::Ref<MainSceneUIManager> u(ui);
-        menu::FadeThen([g, u] { HomeWithNextLevel(u.get(), g.get(), false); });
+        menu::FadeThen([g, u] { HomeAfterWin(u.get(), g.get(), false); });
     };
     if (!m_btnContainer) {
         next();
@@ -773,6 +767,6 @@ void WinPopup::OnClose() {
     m_leaving = true;
     eng::Ref<GameManager> g(gm());
     eng::Ref<MainSceneUIManager> u(UIManager());
-    menu::FadeThen([g, u] { HomeWithNextLevel(u.get(), g.get(), true); });
+    menu::FadeThen([g, u] { HomeAfterWin(u.get(), g.get(), true); });
 }
 

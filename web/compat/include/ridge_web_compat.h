@@ -50,8 +50,8 @@ template <class T> to_chars_result Shortest(char* first, char* last, T v) {
 }
 template <class T> to_chars_result Precise(char* first, char* last, T v, chars_format fmt, int precision) {
     char buf[400];
-    const char* spec = fmt == chars_format::fixed ? "%.*f" : fmt == chars_format::scientific ? "%.*e" : "%.*g";
-    const int n = snprintf(buf, sizeof buf, spec, precision, static_cast<double>(v));
+    const char* format = fmt == chars_format::fixed ? "%.*f" : fmt == chars_format::scientific ? "%.*e" : "%.*g";
+    const int n = snprintf(buf, sizeof buf, format, precision, static_cast<double>(v));
     return Put(first, last, buf, n);
 }
 template <class T> from_chars_result ParseFloat(const char* first, const char* last, T& value) {
