@@ -124,6 +124,14 @@ out vec4 o_color;
 uniform sampler2D u_tex;
 void main() { o_color = texture(u_tex, v_uv) * v_c; }
 )";
+// The same without the texture: the sky, screen fills and panel centres are a large share of the
+// pixels a frame shades, and a software rasteriser pays for every texture fetch, even of 1x1 white.
+const char* kSolidFs = R"(
+in vec2 v_uv;
+in vec4 v_c;
+out vec4 o_color;
+void main() { o_color = v_c; }
+)";
 
 std::uint8_t U8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
@@ -176,6 +184,7 @@ Renderer::~Renderer() {
     for (LitProgram& l : m_lit)
         if (l.id) glDeleteProgram(l.id);
     if (m_batch.id) glDeleteProgram(m_batch.id);
+    if (m_solid.id) glDeleteProgram(m_solid.id);
     glDeleteVertexArrays(1, &m_batchVao);
     glDeleteBuffers(1, &m_batchVbo);
     glDeleteBuffers(1, &m_batchEbo);
@@ -222,6 +231,9 @@ bool Renderer::Init(int width, int height, bool ownTarget) {
     if (!m_batch.id || !Lit(0)) return false;
     m_batch.vp = glGetUniformLocation(m_batch.id, "u_vp");
     m_batch.tex = glGetUniformLocation(m_batch.id, "u_tex");
+    m_solid.id = gl::BuildProgram("solid", kBatchVs, kSolidFs);
+    if (!m_solid.id) return false;
+    m_solid.vp = glGetUniformLocation(m_solid.id, "u_vp");
 
     glGenVertexArrays(1, &m_batchVao);
     glGenBuffers(1, &m_batchVbo);
@@ -585,12 +597,16 @@ void Renderer::FlushBatch() {
         m_verts.clear();
         return;
     }
-    glUseProgram(m_batch.id);
-    m_currentProgram = m_batch.id;
-    glUniformMatrix4fv(m_batch.vp, 1, GL_FALSE, glm::value_ptr(m_vp));
-    glUniform1i(m_batch.tex, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_batchTex->GpuId());
+    const bool solid = m_batchTex == Texture::White().get();
+    const BatchProgram& prog = solid ? m_solid : m_batch;
+    glUseProgram(prog.id);
+    m_currentProgram = prog.id;
+    glUniformMatrix4fv(prog.vp, 1, GL_FALSE, glm::value_ptr(m_vp));
+    if (!solid) {
+        glUniform1i(prog.tex, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_batchTex->GpuId());
+    }
     SetBlend(m_batchBlend);
     glDepthMask(GL_FALSE);
     if (m_batchDepth) glEnable(GL_DEPTH_TEST);

@@ -80,7 +80,7 @@ private:
     std::uint64_t m_frameNo = 0;
     float m_time = 0.f;  // game seconds, for animated surfaces
     glm::vec3 m_toLight{0, 1, 0}, m_lightColor{1.f}, m_ambient{0.5f};
-    struct BatchProgram { GLuint id = 0; GLint vp, tex; } m_batch;
+    struct BatchProgram { GLuint id = 0; GLint vp = -1, tex = -1; } m_batch, m_solid;
 
     GLuint m_batchVao = 0, m_batchVbo = 0, m_batchEbo = 0;
     std::vector<BatchVertex> m_verts;

@@ -28,6 +28,27 @@ UiQuad MakeQuad(float x0, float y0, float x1, float y1, float u0, float v0, floa
     return q;
 }
 
+// The colour the texture shows everywhere over a small uv rectangle (bilinear neighbours included),
+// if it is one opaque colour. Lets a sliced image draw its centre untextured and unblended, which is
+// most of a panel's pixels.
+bool UniformOpaque(const Texture& tex, float u0, float v0, float u1, float v1, Color& out) {
+    constexpr int kMaxTexels = 64;
+    const int w = tex.width(), h = tex.height();
+    if (w <= 0 || h <= 0 || tex.pixels().empty()) return false;
+    const auto lo = [](float t, int n) { return std::clamp(static_cast<int>(std::floor(t * n - 0.5f)), 0, n - 1); };
+    const auto hi = [](float t, int n) { return std::clamp(static_cast<int>(std::ceil(t * n - 0.5f)), 0, n - 1); };
+    const int x0 = lo(std::min(u0, u1), w), x1 = hi(std::max(u0, u1), w);
+    const int y0 = lo(std::min(v0, v1), h), y1 = hi(std::max(v0, v1), h);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxTexels) return false;
+    const Color c = tex.GetPixel(x0, y0);
+    if (c.a < 1.f) return false;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (tex.GetPixel(x, y) != c) return false;
+    out = c;
+    return true;
+}
+
 std::shared_ptr<Texture> RoundedTexture() {
     // 64x64 white rounded square; 32-texel corners, so borders are 32 texels.
     static std::shared_ptr<Texture> t = [] {
@@ -107,9 +128,16 @@ void Image::Populate(UiDrawList& out, const glm::vec4& rect, float, float alpha)
         const float ys[4] = {y0, y0 + bb, y1 - bt, y1};
         const float us[4] = {u0, u0 + border.x / tw * uvRect.z, u1 - border.z / tw * uvRect.z, u1};
         const float vs[4] = {v0, v0 + border.y / th * uvRect.w, v1 - border.w / th * uvRect.w, v1};
+        Color centre;
+        const bool plainCentre = UniformOpaque(*tex, us[1], vs[1], us[2], vs[2], centre);
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i) {
                 if (xs[i + 1] - xs[i] <= 0.f || ys[j + 1] - ys[j] <= 0.f) continue;
+                if (i == 1 && j == 1 && plainCentre) {
+                    const Color cc(c.r * centre.r, c.g * centre.g, c.b * centre.b, c.a);
+                    out.Add(Texture::White(), MakeQuad(xs[1], ys[1], xs[2], ys[2], 0.5f, 0.5f, 0.5f, 0.5f, cc));
+                    continue;
+                }
                 out.Add(tex, MakeQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], c));
             }
         break;
