@@ -505,6 +505,10 @@ void Renderer::DrawWorld(Camera& cam) {
         DrawGradient(cam.clearColor, cam.clearColorTop);
         m_vp = vp;
     }
+    // Hand the opaque pass, most of the frame's pixels, to the rasteriser now: a software one then
+    // shades it on its own threads while this one prepares the transparent pass and the overlay,
+    // instead of everything waiting for the swap. A hardware driver merely submits earlier.
+    glFlush();
 
     m_batchTex = nullptr;
     for (const Item& it : transp) {
