@@ -94,3 +94,41 @@ TEST_F(BackgroundTest, AlphaTextureSamplesAsWhiteWithItsAlpha) {
     const auto px2 = Frame();
     EXPECT_TRUE(Near(PixelAt(px2, kW, kH, kW / 2 + 10, kH / 2), {255, 128, 0, 255}));
 }
+
+TEST_F(BackgroundTest, BackgroundHiddenBehindASolidRidgeIsSkippedWithoutGaps) {
+    struct Case {
+        const char* what;
+        float ridgeWidth;  // a ridge narrower than the view cannot hide what lies beside it
+    };
+    const Case cases[] = {{"ridge across the view", 100.f}, {"ridge narrower than the view", 2.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Camera* cam = MakeCamera();
+        cam->clearFlags = ClearFlags::Gradient;
+        cam->clearColor = cam->clearColorTop = {0.f, 0.f, 1.f, 1.f};
+        // Whatever a skipped pixel shows is the frame before: make that frame magenta everywhere.
+        Object* stale = Quad("Stale", 100.f, 100.f, -1.f, {1.f, 0.f, 1.f, 1.f}, RenderQueue::Geometry);
+        Frame();
+        stale->SetActive(false);  // at once: a destroyed object lasts to the end of the frame
+        Object::Destroy(stale);
+        // A ridge whose top edge lies on the view's centre line, and a farther one over the whole view.
+        Object* ridge = Quad("Ridge", c.ridgeWidth, 100.f, 5.f, {0.f, 1.f, 0.f, 1.f}, RenderQueue::Background);
+        ridge->transform().SetPosition({0.f, -50.f, 5.f});
+        ridge->GetComponent<MeshRenderer>()->solidBelow = 50.f;
+        Object* farther = Quad("Farther", 40.f, 4.f, 30.f, {1.f, 0.f, 0.f, 1.f}, RenderQueue::Background);
+        farther->transform().SetPosition({0.f, 0.f, 30.f});  // straddles the ridge line
+        const auto px = Frame();
+        const int mid = kW / 2;
+        EXPECT_TRUE(Near(PixelAt(px, kW, kH, mid, kH / 2 - 2), {0, 255, 0, 255})) << "just below the ridge line";
+        EXPECT_TRUE(Near(PixelAt(px, kW, kH, mid, 0), {0, 255, 0, 255})) << "the ridge down to the bottom";
+        EXPECT_TRUE(Near(PixelAt(px, kW, kH, mid, kH / 2 + 2), {255, 0, 0, 255})) << "the farther ridge above it";
+        EXPECT_TRUE(Near(PixelAt(px, kW, kH, mid, kH - 1), {0, 0, 255, 255})) << "sky at the top";
+        const glm::ivec4 beside = PixelAt(px, kW, kH, 5, 5);
+        if (c.ridgeWidth > 50.f) EXPECT_TRUE(Near(beside, {0, 255, 0, 255}));
+        else EXPECT_TRUE(Near(beside, {0, 0, 255, 255})) << "the sky beside a narrow ridge, not the frame before";
+        Object::Destroy(ridge);
+        Object::Destroy(farther);
+        Object::Destroy(&cam->object());
+        Frame();
+    }
+}

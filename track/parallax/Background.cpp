@@ -27,7 +27,7 @@ float Ridge(float x, int layer, float roughness) {
 // rasteriser pays per triangle for every 64-pixel tile it touches, so screen-tall slivers under every
 // sample of the line would cost many times the pixels they cover.
 std::shared_ptr<eng::Mesh> RidgeMesh(const ParallaxLayerDatas& l, int layer, float x0, float x1, float bottom,
-                                     const eng::Color& haze) {
+                                     const eng::Color& haze, float& solidBelow) {
     constexpr int kStretch = 16;  // samples per stretch
     auto m = std::make_shared<eng::Mesh>();
     m->name = "ParallaxLayer";
@@ -72,6 +72,7 @@ std::shared_ptr<eng::Mesh> RidgeMesh(const ParallaxLayerDatas& l, int layer, flo
         quad({xs[a], base, 0.f}, colourAt(ys[a], base), {xs[b], base, 0.f}, colourAt(ys[b], base),
              {xs[a], bottom, 0.f}, low, {xs[b], bottom, 0.f}, low);
     }
+    solidBelow = *std::min_element(ys.begin(), ys.end());  // the bands and quads leave no gap below the line
     m->SetVertices(std::move(v));
     m->SetColors(std::move(c));
     m->SetTriangles(std::move(t));
@@ -131,10 +132,11 @@ eng::Object* BuildBackground(const BackgroundDatas& d, eng::Camera& camera, cons
         const float drift = std::clamp(l.speed, 0.f, 1.f) * (f.trackLength + 200.f);
         eng::Object* layer = eng::Object::Create("ParallaxLayer", &root->transform());
         layer->transform().SetLocalPosition({0.f, 0.f, z});
-        auto mesh = RidgeMesh(l, index, -halfView - 100.f, halfView + drift, -tanHalf * z - 60.f, d.skyBottom);
+        float solidBelow = 0.f;
+        auto mesh = RidgeMesh(l, index, -halfView - 100.f, halfView + drift, -tanHalf * z - 60.f, d.skyBottom, solidBelow);
         auto mat = Unlit();
         mat->renderQueue = eng::RenderQueue::Background;
-        layer->AddComponent<eng::MeshRenderer>(std::move(mesh), std::move(mat));
+        layer->AddComponent<eng::MeshRenderer>(std::move(mesh), std::move(mat))->solidBelow = solidBelow;
         auto* pe = layer->AddComponent<ParallaxElement>();
         pe->m_speedParallax = l.speed;
         manager->m_parallaxElements.push_back(pe);

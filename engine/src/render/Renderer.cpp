@@ -371,6 +371,7 @@ void Renderer::RenderFrame() {
         glViewport(x, y, w, h);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, y, w, h);
+        m_camRect[0] = x; m_camRect[1] = y; m_camRect[2] = w; m_camRect[3] = h;
         glDepthMask(GL_TRUE);
         if (cam->clearFlags == ClearFlags::Color) {
             const Color c = cam->clearColor;
@@ -498,13 +499,24 @@ void Renderer::DrawWorld(Camera& cam) {
     ++m_frameNo;
     m_time = static_cast<float>(std::fmod(Time::TimeSinceStart(), 3600.0));  // keeps float precision
     m_currentProgram = 0;
-    for (const Item& it : opaque) DrawMeshItem(it, m_vp);
-    if (cam.clearFlags == ClearFlags::Gradient) {
+    // A pixel that fails the depth test still costs a software rasteriser nearly what a shaded one
+    // does, so the background behind a solid ridge is cut off by the scissor rather than tested.
+    float covered = -1.f;
+    for (const Item& it : opaque) {
+        const bool background = lateBackground(it);
+        if (background && covered >= 1.f) continue;
+        if (background && covered > -1.f) ScissorAbove(covered);
+        DrawMeshItem(it, m_vp);
+        if (background) covered = std::max(covered, CoveredBelow(it));
+    }
+    if (cam.clearFlags == ClearFlags::Gradient && covered < 1.f) {
         // At the far plane and depth-tested: only the pixels no opaque surface covered are shaded.
+        if (covered > -1.f) ScissorAbove(covered);
         const glm::mat4 vp = m_vp;
         DrawGradient(cam.clearColor, cam.clearColorTop);
         m_vp = vp;
     }
+    glScissor(m_camRect[0], m_camRect[1], m_camRect[2], m_camRect[3]);
     // Hand the opaque pass, most of the frame's pixels, to the rasteriser now: a software one then
     // shades it on its own threads while this one prepares the transparent pass and the overlay,
     // instead of everything waiting for the swap. A hardware driver merely submits earlier.
@@ -525,6 +537,33 @@ void Renderer::DrawWorld(Camera& cam) {
     }
     FlushBatch();
     glDepthMask(GL_TRUE);
+}
+
+float Renderer::CoveredBelow(const Item& it) const {
+    const auto* mr = static_cast<const MeshRenderer*>(it.obj);
+    if (!std::isfinite(mr->solidBelow)) return -1.f;
+    const Bounds& b = it.mesh->bounds();
+    const glm::vec3 lo = b.center - b.size * 0.5f, hi = b.center + b.size * 0.5f;
+    const glm::mat4 mvp = m_vp * it.model;
+    glm::vec2 ndc[4];
+    const glm::vec2 corners[4] = {{lo.x, mr->solidBelow}, {hi.x, mr->solidBelow}, {lo.x, lo.y}, {hi.x, lo.y}};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec4 c = mvp * glm::vec4(corners[i], b.center.z, 1.f);
+        if (c.w <= 1e-6f) return -1.f;  // behind the eye: no promise holds on screen
+        ndc[i] = glm::vec2(c) / c.w;
+    }
+    // It must span the viewport's width and reach below its bottom; a tilted edge counts at its lower end.
+    const bool wide = std::min(ndc[0].x, ndc[1].x) <= -1.f && std::max(ndc[0].x, ndc[1].x) >= 1.f &&
+                      std::min(ndc[2].x, ndc[3].x) <= -1.f && std::max(ndc[2].x, ndc[3].x) >= 1.f;
+    const bool deep = std::max(ndc[2].y, ndc[3].y) <= -1.f;
+    return wide && deep ? std::min(ndc[0].y, ndc[1].y) : -1.f;
+}
+
+void Renderer::ScissorAbove(float ndcY) const {
+    const int x = m_camRect[0], y = m_camRect[1], w = m_camRect[2], h = m_camRect[3];
+    // Two rows of margin below the edge: the surface's own rasterisation rounds its border pixels.
+    const int bottom = std::clamp(static_cast<int>(std::floor(static_cast<float>(y) + (ndcY * 0.5f + 0.5f) * static_cast<float>(h))) - 2, y, y + h);
+    glScissor(x, bottom, w, y + h - bottom);
 }
 
 void Renderer::DrawMeshItem(const Item& it, const glm::mat4& vp) {

@@ -44,6 +44,10 @@ private:
     struct BatchVertex { float x, y, z, u, v; std::uint8_t r, g, b, a; };
     struct Item;
     void DrawWorld(Camera& cam);
+    // The clip-space height below which a drawn background surface covers the whole viewport, or -1.
+    float CoveredBelow(const Item& it) const;
+    // Limits drawing to the camera's rectangle above clip-space height `ndcY`.
+    void ScissorAbove(float ndcY) const;
     void DrawMeshItem(const Item& it, const glm::mat4& vp);
     void DrawOverlay();
     void DrawGradient(const Color& bottom, const Color& top);
@@ -88,6 +92,7 @@ private:
     BlendMode m_batchBlend = BlendMode::Alpha;
     bool m_batchDepth = true;
     glm::mat4 m_vp{1.f};
+    int m_camRect[4] = {0, 0, 1, 1};  // the current camera's pixels: x, y, width, height
     glm::vec3 m_camRight{1, 0, 0}, m_camUp{0, 1, 0}, m_camPos{0.f}, m_camFwd{0, 0, 1};
 
     std::vector<Item>* m_opaque = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Draws a mesh at its object's transform, material k on sub-mesh k (the last material serves any
 // extra sub-meshes).
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,11 @@ public:
     std::shared_ptr<Mesh> mesh;
     bool castShadows = false;  // kept for content; nothing casts shadows
     int sortingOrder = 0;      // among transparent renderers: higher draws later
+    // For a solid background surface (a distant ridge): the mesh covers, without holes, everything
+    // from this local height down to its lowest point over its whole width, in the plane of its
+    // bounds' centre. The renderer then skips the pixels it hides when drawing the farther
+    // background and the sky. NaN: no such promise.
+    float solidBelow = std::numeric_limits<float>::quiet_NaN();
 
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return m_materials; }
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> mats) { m_materials = std::move(mats); m_instanced.clear(); }
