@@ -2,13 +2,17 @@
 // mask, layout every frame, the event system and a held finger), and a raycast over it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/input/Input.h"
+#include "engine/render/Font.h"
 #include "engine/render/Screen.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventSystem.h"
@@ -65,3 +69,39 @@ static void BM_UiRaycastShopPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UiRaycastShopPage)->Unit(benchmark::kMicrosecond);
+
+// Glyph atlas memory a menu screen's labels need: two dozen sizes (labels shrink to fit their
+// buttons), upper-case titles, mixed-case body text and figures. The counter is the bytes of the
+// distinct atlas pages the laid-out text samples; the time is laying it all out again (glyphs cached).
+static void BM_UiMenuLabelAtlases(benchmark::State& state) {
+    eng::Log::SetConsole(false);
+    eng::Files::SetAssetsPath(RIDGE_SOURCE_DATA_DIR);
+    std::shared_ptr<eng::Font> font = eng::Font::Load(eng::Files::Asset("fonts/DejaVuSans-Bold.ttf"));
+    if (!font) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const char* labels[] = {"PLAY", "RANK 3", "SHOP", "DAILY GIFT", "CLAIM", "EQUIP", "Mud Claw", "Snow Sled Peaks",
+                            "Race the slopes", "CHOOSE YOUR FLAG", "Tap the flag of your nation", "1,250", "x2", "YOU"};
+    const auto layOut = [&] {
+        std::vector<const eng::Texture*> pages;
+        int size = 14;
+        for (int k = 0; k < 24; ++k, size += 3)
+            for (const char* text : labels) {
+                const eng::Font::Layout lay = font->LayoutText(text, size, {2000.f, 400.f}, eng::TextAlignment::MiddleCenter, false);
+                for (const eng::GlyphQuad& q : lay.quads) {
+                    const eng::Texture* page = font->AtlasPage(size, q.page).get();
+                    if (page && std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
+                }
+            }
+        return pages;
+    };
+    std::vector<const eng::Texture*> pages = layOut();
+    for (auto _ : state) benchmark::DoNotOptimize(layOut());
+    double bytes = 0;
+    for (const eng::Texture* p : pages) bytes += static_cast<double>(p->pixels().size());
+    state.counters["atlas_pages"] = static_cast<double>(pages.size());
+    state.counters["atlas_kib"] = bytes / 1024.0;
+    eng::Log::SetConsole(true);
+}
+BENCHMARK(BM_UiMenuLabelAtlases)->Unit(benchmark::kMicrosecond);

@@ -87,7 +87,7 @@ void CarPreview::BuildWorld() {
     eng::Object* glow = eng::Object::Create("Glow", m_carContainer);
     glow->transform().SetLocalPosition({0.f, 0.3f, 4.f});
     m_glowMat = eng::Material::Create(eng::Colors::White, false);
-    m_glowMat->texture = eng::Texture::SoftCircle(128);
+    m_glowMat->texture = eng::Texture::SharedSoftCircle(128);
     m_glowMat->SetTransparent(true);
     m_glowMat->cull = eng::CullMode::Off;
     glow->AddComponent<eng::MeshRenderer>(eng::Mesh::Quad({9.f, 7.f}), m_glowMat)->sortingOrder = -5;

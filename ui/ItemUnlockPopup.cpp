@@ -73,7 +73,7 @@ void ItemUnlockPopup::Wire(ItemUnlockPopup* p, eng::Object* root) {
     // A soft glow pulsing behind the item.
     p->m_rays = UiFactory::MakeRect("Glow", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {620.f, 460.f}, {0.f, 75.f});
     eng::Image* glow = UiFactory::AddImage(p->m_rays, eng::Color(st.gold.r, st.gold.g, st.gold.b, 0.35f));
-    glow->sprite = eng::Texture::SoftCircle(128);
+    glow->sprite = eng::Texture::SharedSoftCircle(128);
     glow->raycastTarget = false;
     auto* pulse = p->m_rays->AddComponent<AutoAnimateColor>();
     pulse->img = glow;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -103,6 +104,24 @@ TEST(TextureFiles, PixelsRoundTripThroughSetAndGet) {
     EXPECT_EQ(ColorFromHex("zz", Colors::Red), Colors::Red);
 }
 
+TEST(TextureFiles, SharedSoftCircleIsOneDiscWhileAlive) {
+    auto a = Texture::SharedSoftCircle(16);
+    auto b = Texture::SharedSoftCircle(16);
+    auto other = Texture::SharedSoftCircle(8);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.get(), other.get());
+    EXPECT_EQ(other->width(), 8);
+    // The same picture as an own disc.
+    auto own = Texture::SoftCircle(16);
+    EXPECT_EQ(a->pixels(), own->pixels());
+    // Once nobody holds it, the next caller gets a fresh one rather than a dangling one.
+    a.reset();
+    b.reset();
+    auto again = Texture::SharedSoftCircle(16);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pixels(), own->pixels());
+}
+
 class FontLayout : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,6 +169,104 @@ TEST_F(FontLayout, AlignsInsideTheBox) {
         EXPECT_NEAR(lay.quads[0].rect.x - left.quads[0].rect.x, c.expectX, 1.f) << static_cast<int>(c.align);
         EXPECT_NEAR(lay.quads[0].rect.y + lay.quads[0].rect.w, c.expectTop, 3.f) << static_cast<int>(c.align);
     }
+}
+
+namespace {
+// One placed glyph: its page and its texel rectangle there, with the coverage written at placement.
+struct PlacedGlyph {
+    int px = 0;
+    std::uint32_t cp = 0;
+    std::shared_ptr<Texture> page;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
+std::vector<std::uint8_t> Coverage(const Texture& page, int x0, int y0, int x1, int y1) {
+    std::vector<std::uint8_t> out;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) out.push_back(page.pixels()[static_cast<size_t>(y * page.width() + x)]);
+    return out;
+}
+
+// Lays out one glyph at a size and reads where the atlas put it.
+PlacedGlyph Place(Font& font, std::uint32_t cp, int px) {
+    PlacedGlyph g;
+    g.px = px;
+    g.cp = cp;
+    const std::string text(1, static_cast<char>(cp));
+    const Font::Layout lay = font.LayoutText(text, px, {1000.f, 1000.f}, TextAlignment::LowerLeft, false);
+    if (lay.quads.size() != 1) return g;
+    const GlyphQuad& q = lay.quads[0];
+    g.page = font.AtlasPage(px, q.page);
+    if (!g.page) return g;
+    const float side = static_cast<float>(g.page->width());
+    g.x0 = static_cast<int>(std::lround(q.uv.x * side));
+    g.y0 = static_cast<int>(std::lround(q.uv.y * side));
+    g.x1 = static_cast<int>(std::lround(q.uv.z * side));
+    g.y1 = static_cast<int>(std::lround(q.uv.w * side));
+    g.coverage = Coverage(*g.page, g.x0, g.y0, g.x1, g.y1);
+    return g;
+}
+
+bool AnyInk(const std::vector<std::uint8_t>& v) {
+    return std::any_of(v.begin(), v.end(), [](std::uint8_t b) { return b != 0; });
+}
+}  // namespace
+
+TEST_F(FontLayout, SizesShareAtlasPagesWithoutOverwritingEachOther) {
+    // Menu-like sizes, interleaved as labels ask for them.
+    const int sizes[] = {14, 20, 27, 33, 48, 64, 90};
+    std::vector<PlacedGlyph> placed;
+    for (char c : std::string("AgW8%"))
+        for (int px : sizes) {
+            placed.push_back(Place(*font, static_cast<unsigned char>(c), px));
+            const PlacedGlyph& g = placed.back();
+            ASSERT_NE(g.page, nullptr) << c << " at " << px;
+            EXPECT_EQ(g.x1 - g.x0 > 0 && g.y1 - g.y0 > 0, true) << c << " at " << px;
+            EXPECT_TRUE(AnyInk(g.coverage)) << c << " at " << px << " left no ink in the atlas";
+        }
+    // The sizes share pages: far fewer pages than sizes.
+    std::vector<const Texture*> pages;
+    for (const PlacedGlyph& g : placed)
+        if (std::find(pages.begin(), pages.end(), g.page.get()) == pages.end()) pages.push_back(g.page.get());
+    EXPECT_LT(pages.size(), std::size(sizes));
+    // No two glyphs on one page overlap, and every glyph still reads as it was written.
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const PlacedGlyph& a = placed[i];
+        EXPECT_EQ(Coverage(*a.page, a.x0, a.y0, a.x1, a.y1), a.coverage) << a.cp << " at " << a.px << " was overwritten";
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            const PlacedGlyph& b = placed[j];
+            if (a.page != b.page) continue;
+            const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+            EXPECT_TRUE(apart) << a.cp << "@" << a.px << " overlaps " << b.cp << "@" << b.px;
+        }
+    }
+    // Laying the same glyph out again finds it where it was.
+    const PlacedGlyph again = Place(*font, 'A', 14);
+    EXPECT_EQ(again.page, placed[0].page);
+    EXPECT_EQ(again.x0, placed[0].x0);
+    EXPECT_EQ(again.y0, placed[0].y0);
+}
+
+TEST_F(FontLayout, AFullSharedPageStartsAnotherAndLargeSizesGetTheirOwn) {
+    // Enough large glyphs to fill more than one shared page.
+    std::vector<PlacedGlyph> placed;
+    for (int px = 60; px <= 100; px += 4)
+        for (char c = 'A'; c <= 'Z'; ++c) placed.push_back(Place(*font, static_cast<unsigned char>(c), px));
+    std::vector<const Texture*> pages;
+    for (const PlacedGlyph& g : placed) {
+        ASSERT_NE(g.page, nullptr);
+        if (std::find(pages.begin(), pages.end(), g.page.get()) == pages.end()) pages.push_back(g.page.get());
+    }
+    EXPECT_GE(pages.size(), 2u);
+    for (const PlacedGlyph& g : placed)
+        EXPECT_EQ(Coverage(*g.page, g.x0, g.y0, g.x1, g.y1), g.coverage) << g.cp << " at " << g.px << " was overwritten";
+    // A title size is too big to share: its page is its own and holds the whole glyph.
+    const PlacedGlyph big = Place(*font, 'W', 200);
+    ASSERT_NE(big.page, nullptr);
+    EXPECT_EQ(std::find(pages.begin(), pages.end(), big.page.get()), pages.end());
+    EXPECT_GT(big.page->width(), big.x1 - big.x0);
+    EXPECT_TRUE(AnyInk(big.coverage));
 }
 
 TEST(FontFiles, MissingFontLogsAndGivesNothing) {

@@ -14,10 +14,13 @@
 namespace eng {
 namespace {
 constexpr int kMaxPageSize = 1024;
+// Sizes whose own page would be at most this share the font's pages: a menu uses two dozen sizes,
+// each wanting only a handful of glyphs, and a page per size left most of every page empty (and the
+// driver keeps a copy of each).
+constexpr int kSharedPageSize = 512;
 
-// Atlas pages are square and sized for their font size: room for a few dozen glyphs, and a text
-// needing more starts another page. A fixed 1024 page per size held 8 MiB (its pixels and the
-// driver's copy, at four bytes a pixel) for the handful of glyphs a HUD label uses.
+// A size's own page is square and sized for it: room for a few dozen glyphs, and a text needing
+// more starts another page.
 int PageSizeFor(int px) {
     int side = 128;
     while (side < px * 5 && side < kMaxPageSize) side *= 2;
@@ -54,16 +57,24 @@ std::map<std::string, std::weak_ptr<Font>>& Cache() {
 }
 }  // namespace
 
+// Atlas pages and the shelf packer filling the last one.
+struct Font::Pages {
+    int side = kMaxPageSize;
+    std::vector<std::shared_ptr<Texture>> pages;
+    int penX = 1, penY = 1, rowH = 0;
+};
+
 struct Font::Size {
     TTF_Font* ttf = nullptr;  // the font's shared face (see UseSize)
     int px = 0, ascent = 0, lineHeight = 0, height = 0;
-    std::vector<std::shared_ptr<Texture>> pages;
-    int penX = 1, penY = 1, rowH = 0;  // shelf packer on the last page
-    int pageSize = kMaxPageSize;
+    Pages* atlas = nullptr;       // the font's shared pages, or `own`
+    std::unique_ptr<Pages> own;   // large sizes only
     std::unordered_map<std::uint32_t, Glyph> glyphs;
     std::unordered_map<std::uint32_t, int> pageOf;
     std::unordered_map<std::uint64_t, int> kerning;
 };
+
+Font::Font() : m_shared(std::make_unique<Pages>()) { m_shared->side = kSharedPageSize; }
 
 Font::~Font() {
     if (m_face) TTF_CloseFont(m_face);
@@ -140,7 +151,13 @@ Font::Size* Font::GetSize(int px) {
     if (it != m_sizes.end()) return it->second->ttf ? it->second.get() : nullptr;
     auto s = std::make_unique<Size>();
     s->px = px;
-    s->pageSize = PageSizeFor(px);
+    if (const int side = PageSizeFor(px); side <= kSharedPageSize) {
+        s->atlas = m_shared.get();
+    } else {
+        s->own = std::make_unique<Pages>();
+        s->own->side = side;
+        s->atlas = s->own.get();
+    }
     if (UseSize(*s)) {
         s->ttf = m_face;
         s->ascent = TTF_FontAscent(s->ttf);
@@ -170,41 +187,42 @@ const Font::Glyph& Font::GetGlyph(Size& s, std::uint32_t cp) {
             SDL_FreeSurface(surf);
             if (rgba) {
                 const int w = rgba->w, h = rgba->h;
-                const int P = s.pageSize;  // eight glyph heights: any glyph of the size fits
+                Pages& a = *s.atlas;
+                const int P = a.side;  // a size's own page holds eight glyph heights; shared ones are larger
                 if (w + 2 <= P && h + 2 <= P) {
-                    if (s.pages.empty() || s.penX + w + 1 > P) {  // next shelf
-                        s.penX = 1;
-                        s.penY += s.rowH + 1;
-                        s.rowH = 0;
+                    if (a.pages.empty() || a.penX + w + 1 > P) {  // next shelf
+                        a.penX = 1;
+                        a.penY += a.rowH + 1;
+                        a.rowH = 0;
                     }
-                    if (s.pages.empty() || s.penY + h + 1 > P) {  // next page
+                    if (a.pages.empty() || a.penY + h + 1 > P) {  // next page
                         auto page = std::make_shared<Texture>(P, P, std::vector<std::uint8_t>(static_cast<size_t>(P) * P, 0),
                                                               TextureFormat::Alpha8);
                         page->name = m_path + " atlas";
-                        s.pages.push_back(page);
-                        s.penX = 1;
-                        s.penY = 1;
-                        s.rowH = 0;
+                        a.pages.push_back(page);
+                        a.penX = 1;
+                        a.penY = 1;
+                        a.rowH = 0;
                     }
-                    Texture& page = *s.pages.back();
+                    Texture& page = *a.pages.back();
                     std::vector<std::uint8_t>& px = page.EditPixels();
                     SDL_LockSurface(rgba);
                     for (int y = 0; y < h; ++y) {
                         const auto* src = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
                         // Surface rows run top-down; the atlas stores rows bottom-up.
-                        const int dy = s.penY + (h - 1 - y);
+                        const int dy = a.penY + (h - 1 - y);
                         for (int x = 0; x < w; ++x)
-                            px[static_cast<size_t>(dy) * P + static_cast<size_t>(s.penX + x)] = src[x * 4 + 3];
+                            px[static_cast<size_t>(dy) * P + static_cast<size_t>(a.penX + x)] = src[x * 4 + 3];
                     }
                     SDL_UnlockSurface(rgba);
                     const float inv = 1.f / P;
-                    g.uv = {s.penX * inv, s.penY * inv, (s.penX + w) * inv, (s.penY + h) * inv};
+                    g.uv = {a.penX * inv, a.penY * inv, (a.penX + w) * inv, (a.penY + h) * inv};
                     g.w = w;
                     g.h = h;
                     g.ok = true;
-                    s.pageOf[cp] = static_cast<int>(s.pages.size()) - 1;
-                    s.penX += w + 1;
-                    s.rowH = std::max(s.rowH, h);
+                    s.pageOf[cp] = static_cast<int>(a.pages.size()) - 1;
+                    a.penX += w + 1;
+                    a.rowH = std::max(a.rowH, h);
                 }
                 SDL_FreeSurface(rgba);
             }
@@ -231,8 +249,8 @@ float Font::MeasureLine(std::string_view text, int px) {
 std::shared_ptr<Texture> Font::Atlas(int px) {
     Size* s = GetSize(px);
     if (!s) return nullptr;
-    if (s->pages.empty()) GetGlyph(*s, 'A');
-    return s->pages.empty() ? nullptr : s->pages.front();
+    if (GetGlyph(*s, 'A').ok) return s->atlas->pages[static_cast<size_t>(s->pageOf['A'])];
+    return s->atlas->pages.empty() ? nullptr : s->atlas->pages.front();
 }
 
 Font::Layout Font::LayoutText(std::string_view text, int px, glm::vec2 box, TextAlignment align, bool wrap,
@@ -319,8 +337,8 @@ Font::Layout Font::LayoutText(std::string_view text, int px, glm::vec2 box, Text
 
 std::shared_ptr<Texture> Font::AtlasPage(int px, int page) {
     Size* s = GetSize(px);
-    if (!s || page < 0 || page >= static_cast<int>(s->pages.size())) return nullptr;
-    return s->pages[static_cast<size_t>(page)];
+    if (!s || page < 0 || page >= static_cast<int>(s->atlas->pages.size())) return nullptr;
+    return s->atlas->pages[static_cast<size_t>(page)];
 }
 
 }  // namespace eng

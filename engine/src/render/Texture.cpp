@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include <stb_image.h>
 
@@ -87,6 +88,16 @@ std::shared_ptr<Texture> Texture::SoftCircle(int size) {
             t->SetPixel(x, y, {1.f, 1.f, 1.f, std::clamp(a * 1.6f, 0.f, 1.f)});
         }
     t->Apply();
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::SharedSoftCircle(int size) {
+    static std::map<int, std::weak_ptr<Texture>> made;
+    std::weak_ptr<Texture>& slot = made[size];
+    if (auto t = slot.lock()) return t;
+    auto t = SoftCircle(size);
+    t->name = "soft circle";
+    slot = t;
     return t;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// TrueType fonts (SDL_ttf). A font is a file; glyphs are rasterised per pixel size into an atlas
-// texture, so every label in one font and size batches into one draw.
+// TrueType fonts (SDL_ttf). A font is a file; glyphs are rasterised per pixel size into atlas
+// pages shared by the font's small and middle sizes, so most labels in one font batch into one draw.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,14 +59,17 @@ public:
     Layout LayoutText(std::string_view utf8, int pixelSize, glm::vec2 boxSize, TextAlignment align,
                       bool wrap, float lineSpacing = 1.f);
 
-    // Atlas pages of a pixel size (renderer side); a new page starts when one is full.
+    // Atlas pages of a pixel size (renderer side); a new page starts when one is full. Sizes up to
+    // about 100 px share the font's pages, so two sizes may give the same page. Atlas() is the page
+    // holding the size's 'A'.
     std::shared_ptr<Texture> Atlas(int pixelSize);
     std::shared_ptr<Texture> AtlasPage(int pixelSize, int page);
 
 private:
-    Font() = default;
+    Font();
     struct Glyph { glm::vec4 uv{0.f}; int w = 0, h = 0; int xoff = 0; int advance = 0; bool ok = false; };
     struct Size;
+    struct Pages;
     Size* GetSize(int px);
     const Glyph& GetGlyph(Size& s, std::uint32_t codepoint);
     int Kerning(Size& s, std::uint32_t prev, std::uint32_t codepoint);
@@ -77,6 +80,7 @@ private:
     // each of FreeType tables.
     ::_TTF_Font* m_face = nullptr;
     int m_facePx = 0;
+    std::unique_ptr<Pages> m_shared;  // pages of the sizes that share
     std::unordered_map<int, std::unique_ptr<Size>> m_sizes;
 };
 

@@ -33,6 +33,9 @@ public:
     static std::shared_ptr<Texture> VerticalGradient(int width, int height, Color bottom, Color top);
     // White disc with a soft edge (particles, dust); alpha falls off from the centre.
     static std::shared_ptr<Texture> SoftCircle(int size);
+    // The same disc shared by every caller that asks for this size while one is alive (popups and
+    // previews each drew their own copy); never edit it.
+    static std::shared_ptr<Texture> SharedSoftCircle(int size);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
