@@ -2,6 +2,7 @@
 // Scene objects: a name, tag, layer, active flag, a transform in a parent/child hierarchy and a list of
 // components. Objects belong to the scene that was active when they were created, unless marked to
 // survive scene changes. Destroy() takes effect at the end of the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 namespace eng {
 
 class Component;
+namespace detail {
+template <class T> constexpr std::uint8_t FrameHooksOf();  // engine/Component.h
+}
 
 class Object {
 public:
@@ -57,7 +61,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
-        Attach(std::move(c));
+        Attach(std::move(c), detail::FrameHooksOf<T>());
         return raw;
     }
     template <class T> T* GetComponent() const {
@@ -98,7 +102,7 @@ private:
     friend class Engine;
     friend class Transform;
     Object(std::uint64_t id, std::string name, int scene);
-    void Attach(std::unique_ptr<Component> c);
+    void Attach(std::unique_ptr<Component> c, std::uint8_t frameHooks);
     void OnParentChanged();  // persistence follows the root; active state may change
     static bool IsPendingRemoval(const Component* c);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {

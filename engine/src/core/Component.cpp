@@ -14,13 +14,13 @@ void Component::SetEnabled(bool enabled) {
     const bool should = enabled && m_object->activeInHierarchy() && !IsDestroyed();
     if (should && !m_enabledCalled) {
         if (!m_awoken) { m_awoken = true; Awake(); }
+        im.MarkEnabled(*this);
         m_enabledCalled = true;
         OnEnable();
     } else if (!should && m_enabledCalled) {
         m_enabledCalled = false;
         OnDisable();
     }
-    (void)im;
 }
 
 bool Component::isActiveAndEnabled() const { return m_enabledCalled && !IsDestroyed(); }
