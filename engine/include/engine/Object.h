@@ -118,6 +118,7 @@ private:
     int m_layer = 0;
     bool m_activeSelf = true;
     bool m_destroyPending = false;
+    bool m_unlinked = false;  // destroyed and out of the hierarchy; freed at the engine's next sweep
     bool m_persistent = false;
     int m_scene = -1;
     Transform m_transform;

@@ -75,6 +75,8 @@ struct Engine::Impl {
     template <class Pred> void ForgetComponents(Pred&& gone);  // nulls them in every list
     void ProcessDestroys();
     void DestroyNow(Object& o);
+    void FreeUnlinked();
+    bool unlinkedObjects = false;  // DestroyNow ran since the last FreeUnlinked
     void DestroyComponentNow(Component& c);
     void StopRoutinesOf(Component* c);
     void TickRoutines(bool fixedPhase);

@@ -1,7 +1,6 @@
 #include "engine/Object.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "EngineImpl.h"
 #include "engine/Log.h"
@@ -177,7 +176,17 @@ void Engine::Impl::ProcessDestroys() {
         std::vector<Object*> objs;
         objs.swap(destroyObjects);
         for (Object* o : objs) DestroyNow(*o);
+        FreeUnlinked();
     }
+}
+
+// One pass over the engine's lists for every tree DestroyNow unlinked since the last call, rather
+// than one per tree (a scene change unlinks hundreds of them).
+void Engine::Impl::FreeUnlinked() {
+    if (!unlinkedObjects) return;
+    unlinkedObjects = false;
+    ForgetComponents([](const Component* p) { return p->m_object->m_unlinked; });
+    std::erase_if(objects, [](const std::unique_ptr<Object>& u) { return u->m_unlinked; });
 }
 
 template <class Pred> void Engine::Impl::ForgetComponents(Pred&& gone) {
@@ -205,6 +214,7 @@ void Engine::Impl::DestroyComponentNow(Component& c) {
 }
 
 void Engine::Impl::DestroyNow(Object& root) {
+    if (root.m_unlinked) return;
     // Depth first: children go before their parent, so a parent's OnDestroy sees no dangling children.
     std::vector<Object*> order;
     std::vector<Object*> stack{&root};
@@ -232,13 +242,18 @@ void Engine::Impl::DestroyNow(Object& root) {
         }
         for (size_t k = 0; k < self->m_systems.size(); ++k) self->m_systems[k]->OnObjectDestroyed(o);
     }
-    // Unlink and free.
+    // Unlink; FreeUnlinked drops them from the engine's lists and frees them. Until then finds skip
+    // them as destroyed, and their references read null already, as once freed.
     if (Transform* p = root.m_transform.parent()) p->DetachChild(&root.m_transform);
     root.m_transform.m_parent = nullptr;
     root.m_transform.InvalidateTree();
-    const std::unordered_set<const Object*> tree(order.begin(), order.end());
-    ForgetComponents([&](const Component* p) { return tree.count(p->m_object) != 0; });
-    std::erase_if(objects, [&](const std::unique_ptr<Object>& u) { return tree.count(u.get()) != 0; });
+    for (Object* o : order) {
+        o->m_destroyPending = true;
+        o->m_unlinked = true;
+        o->m_life.reset();
+        for (auto& c : o->m_components) c->m_life.reset();
+    }
+    unlinkedObjects = true;
 }
 
 }  // namespace eng
