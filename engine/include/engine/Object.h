@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,7 +19,16 @@ namespace eng {
 class Component;
 namespace detail {
 template <class T> constexpr std::uint8_t FrameHooksOf();  // engine/Component.h
+
+// dynamic_cast<T*>(c), remembering per dynamic type whether the cast can succeed: a failed cast walks
+// the whole class hierarchy (comparing type names), and most components of a search are not a T.
+template <class T, class C> T* CastTo(C* c) {
+    thread_local std::unordered_map<const std::type_info*, bool> castable;
+    const auto [it, fresh] = castable.try_emplace(&typeid(*c), false);
+    if (fresh) it->second = dynamic_cast<T*>(c) != nullptr;
+    return it->second ? dynamic_cast<T*>(c) : nullptr;
 }
+}  // namespace detail
 
 class Object {
 public:
@@ -66,13 +77,13 @@ public:
     }
     template <class T> T* GetComponent() const {
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsPendingRemoval(c.get())) return t;
+            if (auto* t = detail::CastTo<T>(c.get()); t && !IsPendingRemoval(c.get())) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsPendingRemoval(c.get())) out.push_back(t);
+            if (auto* t = detail::CastTo<T>(c.get()); t && !IsPendingRemoval(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first. Inactive children are skipped unless includeInactive.
