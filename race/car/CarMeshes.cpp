@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
@@ -459,7 +462,8 @@ std::shared_ptr<eng::Mesh> BuildFlagCloth(float aspect, float height, int column
     return mesh;
 }
 
-std::shared_ptr<eng::Texture> BuildFlagTexture(const FlagModelDatas& flag) {
+namespace {
+std::shared_ptr<eng::Texture> PaintFlagTexture(const FlagModelDatas& flag) {
     Canvas cv(96, 64);
     const std::vector<vec2> star = flag.pattern == FlagPattern::Star ? StarOutline(FlagAspect(flag)) : std::vector<vec2>{};
     for (int y = 0; y < cv.h; ++y)
@@ -471,6 +475,24 @@ std::shared_ptr<eng::Texture> BuildFlagTexture(const FlagModelDatas& flag) {
             cv.Set(x, y, c);
         }
     return cv.Make("Flag");
+}
+}  // namespace
+
+std::shared_ptr<eng::Texture> BuildFlagTexture(const FlagModelDatas& flag) {
+    // Pictures nobody changes after painting: a look still shown somewhere is shared, not painted
+    // again (a leaderboard shows a dozen nations over dozens of rows).
+    static std::mutex lock;
+    static std::map<std::vector<float>, std::weak_ptr<eng::Texture>> painted;
+    std::vector<float> key{static_cast<float>(flag.pattern), flag.aspect};
+    for (const glm::vec4& c : flag.colors) key.insert(key.end(), {c.r, c.g, c.b, c.a});
+    {
+        std::lock_guard hold(lock);
+        if (auto shown = painted[key].lock()) return shown;
+    }
+    auto texture = PaintFlagTexture(flag);
+    std::lock_guard hold(lock);
+    painted[key] = texture;
+    return texture;
 }
 
 std::shared_ptr<eng::Mesh> BuildCrownMesh(float width) {
