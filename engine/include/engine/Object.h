@@ -118,7 +118,8 @@ private:
     static bool IsPendingRemoval(const Component* c);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (auto& c : m_components)  // straight into `out`: no list per object
+            if (auto* t = detail::CastTo<T>(c.get()); t && !IsPendingRemoval(c.get())) out.push_back(t);
         for (Transform* ch : m_transform.children()) ch->object().CollectInChildren<T>(out, includeInactive);
     }
     static std::vector<Object*> AllObjects();
