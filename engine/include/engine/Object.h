@@ -8,7 +8,6 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,13 +19,13 @@ class Component;
 namespace detail {
 template <class T> constexpr std::uint8_t FrameHooksOf();  // engine/Component.h
 
-// dynamic_cast<T*>(c), remembering per dynamic type whether the cast can succeed: a failed cast walks
-// the whole class hierarchy (comparing type names), and most components of a search are not a T.
+// Whether `c` can be cast to the type `target` names, remembered per (target, dynamic type of c): a
+// failed dynamic_cast walks the whole class hierarchy comparing type names, and most components a
+// search looks at are not what it looks for. `test` makes the cast the first time.
+bool MayCast(const std::type_info& target, const Component& c, bool (*test)(const Component&));
 template <class T, class C> T* CastTo(C* c) {
-    thread_local std::unordered_map<const std::type_info*, bool> castable;
-    const auto [it, fresh] = castable.try_emplace(&typeid(*c), false);
-    if (fresh) it->second = dynamic_cast<T*>(c) != nullptr;
-    return it->second ? dynamic_cast<T*>(c) : nullptr;
+    const bool may = MayCast(typeid(T), *c, [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; });
+    return may ? dynamic_cast<T*>(c) : nullptr;
 }
 }  // namespace detail
 
