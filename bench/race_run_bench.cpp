@@ -1,5 +1,6 @@
-// Ten autoplayed races without graphics, alone and against four opponents: how much faster than
-// real time they run, and the peak resident memory of the process (counters "speedup", "peak_rss_mib").
+// Ten autoplayed races without graphics, alone, against the shipped game's three opponents and against
+// four: how much faster than real time they run (wall clock of the whole process against the game time
+// of its races) and the peak resident memory of the process (counters "speedup", "peak_rss_mib").
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,7 @@ void RunTenRaces(benchmark::State& state, const std::vector<std::string>& extra)
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<double> speedups;
     for (auto _ : state) {
         std::system(("rm -f '" + dir + "/product.sav' '" + dir + "/prefs.json'").c_str());
         const auto t0 = std::chrono::steady_clock::now();
@@ -69,8 +72,12 @@ void RunTenRaces(benchmark::State& state, const std::vector<std::string>& extra)
             break;
         }
         state.SetIterationTime(wall);
-        state.counters["speedup"] = simulated / wall;
+        speedups.push_back(simulated / wall);
         state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    if (!speedups.empty()) {  // the median run: one run on a shared machine says little
+        std::sort(speedups.begin(), speedups.end());
+        state.counters["speedup"] = speedups[speedups.size() / 2];
     }
     std::system(("rm -rf '" + dir + "'").c_str());
 }
@@ -94,6 +101,18 @@ std::string DataWithOpponents(int count) {
 // Alone on the track.
 static void BM_TenAutoplayedRaces(benchmark::State& state) { RunTenRaces(state, {"--remote", "FakeMulti=0"}); }
 BENCHMARK(BM_TenAutoplayedRaces)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The shipped game as it is: its configuration races three opponents (checked, so the name stays true).
+static void BM_TenAutoplayedRacesThreeOpponents(benchmark::State& state) {
+    std::ifstream in(std::string(RIDGE_SOURCE_DATA_DIR) + "/config/game_config.json");
+    const int opponents = nlohmann::json::parse(in, nullptr, false).value(nlohmann::json::json_pointer("/game/opponentsCount"), -1);
+    if (opponents != 3) {
+        state.SkipWithError("the shipped configuration no longer races three opponents");
+        return;
+    }
+    RunTenRaces(state, {});
+}
+BENCHMARK(BM_TenAutoplayedRacesThreeOpponents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Against four opponents (the shipped game races three).
 static void BM_TenAutoplayedRacesFourOpponents(benchmark::State& state) {

@@ -40,10 +40,15 @@ public:
     virtual void OnStart() {}
     virtual void Initialize() {}
 
-    // The live module of this type, or null.
+    // The live module of this type, or null. Asked every second by the ad polls: the one found last
+    // is kept while it lives (a later copy marks itself duplicate), so the search runs only without one.
     static T* Instance() {
+        if (T* known = s_live.get(); known && !known->m_duplicate && !known->IsDestroyed()) return known;
         for (T* t : eng::Object::FindObjectsOfType<T>(true))
-            if (!t->m_duplicate && !t->IsDestroyed()) return t;
+            if (!t->m_duplicate && !t->IsDestroyed()) {
+                s_live = t;
+                return t;
+            }
         return nullptr;
     }
 
@@ -92,6 +97,7 @@ protected:
 
 private:
     bool m_duplicate = false;
+    static inline eng::Ref<T> s_live;
     std::vector<eng::Subscription> m_subscriptions;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
@@ -219,10 +222,24 @@ vec4 FlagColor(const FlagModelDatas& f, size_t i) {
     return f.colors[std::min(i, f.colors.size() - 1)];
 }
 
-// Flag colour at (u, v) in [0, 1]^2, hoist at u = 0, v up; `aspect` = width / height.
-vec4 FlagAt(const FlagModelDatas& f, float u, float v) {
+// The star emblem's outline in heights, centred on an `a` x 1 flag.
+std::vector<vec2> StarOutline(float a) {
+    std::vector<vec2> star;
+    for (int i = 0; i < 10; ++i) {
+        float ang = eng::Mathf::PI * 0.5f + static_cast<float>(i) * eng::Mathf::PI / 5.f;
+        float r = (i % 2 == 0) ? 0.34f : 0.14f;
+        star.push_back(vec2(a * 0.5f, 0.5f) + r * vec2(std::cos(ang), std::sin(ang)));
+    }
+    return star;
+}
+
+float FlagAspect(const FlagModelDatas& f) { return std::max(0.2f, f.aspect); }
+
+// Flag colour at (u, v) in [0, 1]^2, hoist at u = 0, v up; `aspect` = width / height. `star` is
+// StarOutline(FlagAspect(f)), made once per picture rather than per pixel.
+vec4 FlagAt(const FlagModelDatas& f, float u, float v, const std::vector<vec2>& star) {
     const size_t n = std::max<size_t>(1, f.colors.size());
-    const float a = std::max(0.2f, f.aspect);
+    const float a = FlagAspect(f);
     const float x = u * a, y = v;  // in heights
     const vec4 emblem = FlagColor(f, n - 1);
     auto bands = [&](float t, size_t count) {  // equal bands from the top
@@ -269,12 +286,6 @@ vec4 FlagAt(const FlagModelDatas& f, float u, float v) {
             return bands(1.f - v, fieldCount);
         }
         case FlagPattern::Star: {
-            std::vector<vec2> star;
-            for (int i = 0; i < 10; ++i) {
-                float ang = eng::Mathf::PI * 0.5f + static_cast<float>(i) * eng::Mathf::PI / 5.f;
-                float r = (i % 2 == 0) ? 0.34f : 0.14f;
-                star.push_back(vec2(a * 0.5f, 0.5f) + r * vec2(std::cos(ang), std::sin(ang)));
-            }
             if (InsidePolygon(star, {x, y})) return emblem;
             return bands(1.f - v, fieldCount);
         }
@@ -451,17 +462,37 @@ std::shared_ptr<eng::Mesh> BuildFlagCloth(float aspect, float height, int column
     return mesh;
 }
 
-std::shared_ptr<eng::Texture> BuildFlagTexture(const FlagModelDatas& flag) {
+namespace {
+std::shared_ptr<eng::Texture> PaintFlagTexture(const FlagModelDatas& flag) {
     Canvas cv(96, 64);
+    const std::vector<vec2> star = flag.pattern == FlagPattern::Star ? StarOutline(FlagAspect(flag)) : std::vector<vec2>{};
     for (int y = 0; y < cv.h; ++y)
         for (int x = 0; x < cv.w; ++x) {
             float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(cv.w);
             float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(cv.h);
-            vec4 c = FlagAt(flag, u, v);
+            vec4 c = FlagAt(flag, u, v, star);
             c.a = 1.f;
             cv.Set(x, y, c);
         }
     return cv.Make("Flag");
+}
+}  // namespace
+
+std::shared_ptr<eng::Texture> BuildFlagTexture(const FlagModelDatas& flag) {
+    // Pictures nobody changes after painting: a look still shown somewhere is shared, not painted
+    // again (a leaderboard shows a dozen nations over dozens of rows).
+    static std::mutex lock;
+    static std::map<std::vector<float>, std::weak_ptr<eng::Texture>> painted;
+    std::vector<float> key{static_cast<float>(flag.pattern), flag.aspect};
+    for (const glm::vec4& c : flag.colors) key.insert(key.end(), {c.r, c.g, c.b, c.a});
+    {
+        std::lock_guard hold(lock);
+        if (auto shown = painted[key].lock()) return shown;
+    }
+    auto texture = PaintFlagTexture(flag);
+    std::lock_guard hold(lock);
+    painted[key] = texture;
+    return texture;
 }
 
 std::shared_ptr<eng::Mesh> BuildCrownMesh(float width) {

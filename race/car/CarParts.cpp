@@ -5,6 +5,7 @@
 
 #include <engine/Log.h>
 #include <engine/physics/Rigidbody2D.h>
+#include <engine/render/Display.h>
 #include <engine/render/Material.h>
 #include <engine/render/Mesh.h>
 #include <engine/render/MeshRenderer.h>
@@ -78,7 +79,9 @@ void Flag::Build(const FlagModelDatas& look, float height) {
     cloth->transform().SetLocalPosition({-0.02f, height - clothHeight, 0.f});
     auto mat = eng::Material::Create(eng::Colors::White);
     mat->name = "FlagCloth";
-    mat->texture = car_meshes::BuildFlagTexture(look);
+    // Without graphics nobody sees the cloth: skip painting its picture.
+    if (const eng::Display* d = eng::Display::Current(); !d || d->mode() != eng::DisplayMode::None)
+        mat->texture = car_meshes::BuildFlagTexture(look);
     mat->cull = eng::CullMode::Off;
     mat->waveAmplitude = 0.05f;
     mat->waveFrequency = 7.f;

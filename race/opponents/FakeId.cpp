@@ -8,6 +8,7 @@
 
 #include <engine/Log.h>
 #include <engine/Time.h>
+#include <engine/render/Display.h>
 #include <engine/render/Camera.h>
 #include <engine/render/Font.h>
 #include <engine/tween/Tween.h>
@@ -129,7 +130,9 @@ void FakeId::ShowFlag(int nationIndex, bool fromSelectList) {
         m_originFlag->object().SetActive(false);
         return;
     }
-    m_originFlag->sprite = car_meshes::BuildFlagTexture(*look);
+    // Without graphics the tag is never seen: its flag keeps no picture.
+    if (const eng::Display* d = eng::Display::Current(); !d || d->mode() != eng::DisplayMode::None)
+        m_originFlag->sprite = car_meshes::BuildFlagTexture(*look);
     m_originFlag->object().SetActive(true);
 }
 

@@ -110,6 +110,26 @@ TEST_F(ServicesTest, ASecondCopyOfAModuleDestroysItselfAndOnlyTheFirstSubscribes
     EXPECT_EQ(&Probe::Instance()->object(), first);
 }
 
+// The module found once is kept: it must give way to a later one once destroyed, and a copy that
+// marked itself duplicate is never the answer.
+TEST_F(ServicesTest, TheLiveModuleFollowsDestructionAndNeverAnswersADuplicate) {
+    StartEngine();
+    EXPECT_EQ(Probe::Instance(), nullptr);
+    eng::Object* first = eng::Object::Create("Probe1");
+    Probe* p1 = first->AddComponent<Probe>();
+    EXPECT_EQ(Probe::Instance(), p1);
+    eng::Object::Create("Probe2")->AddComponent<Probe>();
+    EXPECT_EQ(Probe::Instance(), p1) << "the duplicate answered";
+    eng::Object::Destroy(first);
+    EXPECT_EQ(Probe::Instance(), nullptr) << "a module pending destruction answered";
+    Frames(1);
+    EXPECT_EQ(Probe::Instance(), nullptr);
+    eng::Object* third = eng::Object::Create("Probe3");
+    Probe* p3 = third->AddComponent<Probe>();
+    EXPECT_FALSE(p3->isDuplicate());
+    EXPECT_EQ(Probe::Instance(), p3);
+}
+
 TEST_F(ServicesTest, ShippedDefaultsContactNothingAndShipWithLoggingOff) {
     ResetPublisherServices();  // the shipped records, not the fixture's
     if (std::getenv("RIDGE_SERVICES_LOG") == nullptr) {

@@ -1,6 +1,7 @@
 // Checkpoints, gems, the finish and the IO-mode switch, driven by colliders entering their triggers.
 #include <engine/physics/Collider.h>
 #include <engine/physics/Rigidbody2D.h>
+#include <engine/render/Display.h>
 
 #include "TerrainFixture.h"
 #include "track/pickups/Checkpoint.h"
@@ -89,6 +90,21 @@ TEST_P(GemTest, PaysThePlayerOnly) {
     const bool collected = c.coins > 0;
     EXPECT_EQ(!alive, collected) << "a collected gem is gone a second later; an untouched one stays";
     if (!collected) EXPECT_TRUE(d->collectable);
+}
+
+// The gems orbit their pickup when something draws; without graphics they stay put (only seen).
+TEST_F(PickupsTest, GemsOrbitOnlyWhenSomethingDraws) {
+    eng::Object* gem = SpawnDiamond(nullptr, {10.f, 2.f, 0.f});
+    Diamond* d = gem->GetComponent<Diamond>();
+    ASSERT_TRUE(d->m_diamondChildLeft && d->m_diamondChildRight);
+    auto at = [&] { return d->m_diamondChildLeft->transform().position(); };
+    const glm::vec3 start = at();
+    Frames(10);
+    const glm::vec3 drawn = at();
+    EXPECT_GT(glm::length(drawn - start), 1e-4f) << "with graphics the gems orbit";
+    ASSERT_TRUE(eng::Display::Create(engine, {eng::DisplayMode::None, 320, 200, "gems"}));
+    Frames(10);
+    EXPECT_EQ(at(), drawn) << "without graphics the gems stay put";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GemTest,

@@ -5,6 +5,7 @@
 #include <engine/Log.h>
 #include <engine/Time.h>
 #include <engine/physics/Collider.h>
+#include <engine/render/Display.h>
 #include <engine/render/ParticleSystem.h>
 #include <engine/tween/Tween.h>
 
@@ -18,6 +19,8 @@ void Diamond::Awake() {
 }
 
 void Diamond::Update() {
+    // The gems' orbit is only seen: a run without graphics leaves it out.
+    if (const eng::Display* d = eng::Display::Current(); d && d->mode() == eng::DisplayMode::None) return;
     const float deg = -m_speed * eng::Time::DeltaTime();
     const glm::vec3 centre = transform().position();
     auto orbit = [&](eng::Object* child, glm::vec3 axis) {

@@ -9,7 +9,9 @@
 //   OnDestroy   at the end of the frame in which it (or its object) was destroyed
 //   OnApplicationPause(bool) / OnApplicationQuit  on app life-cycle changes, to every live component
 // Hooks run only while the component is enabled and its object active in the hierarchy.
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "engine/Object.h"
 #include "engine/Routine.h"
@@ -18,6 +20,36 @@ namespace eng {
 
 class Collider;
 struct Collision;
+
+namespace detail {
+// The per-frame hooks a component type overrides: the frame loop calls only those. Decided from the
+// type at AddComponent: `&T::Update` names Component's own only when no class between them declares it.
+// A hook that cannot be named from here (a private override, an overload set) counts as overridden.
+enum FrameHook : std::uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4 };
+template <class T> constexpr bool OverridesFixedUpdate() {
+    if constexpr (requires { &T::FixedUpdate; })
+        return !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+    else
+        return true;
+}
+template <class T> constexpr bool OverridesUpdate() {
+    if constexpr (requires { &T::Update; })
+        return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+    else
+        return true;
+}
+template <class T> constexpr bool OverridesLateUpdate() {
+    if constexpr (requires { &T::LateUpdate; })
+        return !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+    else
+        return true;
+}
+template <class T> constexpr std::uint8_t FrameHooksOf() {
+    return static_cast<std::uint8_t>((OverridesFixedUpdate<T>() ? kFixedUpdateHook : 0) |
+                                     (OverridesUpdate<T>() ? kUpdateHook : 0) |
+                                     (OverridesLateUpdate<T>() ? kLateUpdateHook : 0));
+}
+}  // namespace detail
 
 class Component {
 public:
@@ -77,6 +109,7 @@ private:
     bool m_started = false;
     bool m_enabledCalled = false;  // OnEnable delivered and OnDisable not yet
     bool m_destroyPending = false;
+    std::uint8_t m_frameHooks = 0;  // detail::FrameHook bits, set when attached
     std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };
 

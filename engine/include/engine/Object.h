@@ -2,10 +2,12 @@
 // Scene objects: a name, tag, layer, active flag, a transform in a parent/child hierarchy and a list of
 // components. Objects belong to the scene that was active when they were created, unless marked to
 // survive scene changes. Destroy() takes effect at the end of the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,18 @@
 namespace eng {
 
 class Component;
+namespace detail {
+template <class T> constexpr std::uint8_t FrameHooksOf();  // engine/Component.h
+
+// Whether `c` can be cast to the type `target` names, remembered per (target, dynamic type of c): a
+// failed dynamic_cast walks the whole class hierarchy comparing type names, and most components a
+// search looks at are not what it looks for. `test` makes the cast the first time.
+bool MayCast(const std::type_info& target, const Component& c, bool (*test)(const Component&));
+template <class T, class C> T* CastTo(C* c) {
+    const bool may = MayCast(typeid(T), *c, [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; });
+    return may ? dynamic_cast<T*>(c) : nullptr;
+}
+}  // namespace detail
 
 class Object {
 public:
@@ -57,18 +71,18 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
-        Attach(std::move(c));
+        Attach(std::move(c), detail::FrameHooksOf<T>());
         return raw;
     }
     template <class T> T* GetComponent() const {
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsPendingRemoval(c.get())) return t;
+            if (auto* t = detail::CastTo<T>(c.get()); t && !IsPendingRemoval(c.get())) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsPendingRemoval(c.get())) out.push_back(t);
+            if (auto* t = detail::CastTo<T>(c.get()); t && !IsPendingRemoval(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first. Inactive children are skipped unless includeInactive.
@@ -98,12 +112,13 @@ private:
     friend class Engine;
     friend class Transform;
     Object(std::uint64_t id, std::string name, int scene);
-    void Attach(std::unique_ptr<Component> c);
+    void Attach(std::unique_ptr<Component> c, std::uint8_t frameHooks);
     void OnParentChanged();  // persistence follows the root; active state may change
     static bool IsPendingRemoval(const Component* c);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (auto& c : m_components)  // straight into `out`: no list per object
+            if (auto* t = detail::CastTo<T>(c.get()); t && !IsPendingRemoval(c.get())) out.push_back(t);
         for (Transform* ch : m_transform.children()) ch->object().CollectInChildren<T>(out, includeInactive);
     }
     static std::vector<Object*> AllObjects();
@@ -114,6 +129,7 @@ private:
     int m_layer = 0;
     bool m_activeSelf = true;
     bool m_destroyPending = false;
+    bool m_unlinked = false;  // destroyed and out of the hierarchy; freed at the engine's next sweep
     bool m_persistent = false;
     int m_scene = -1;
     Transform m_transform;

@@ -80,6 +80,8 @@ private:
     mutable glm::mat4 m_world{1.f};
     mutable glm::quat m_worldRot{1.f, 0.f, 0.f, 0.f};
     mutable bool m_worldDirty = true;
+    mutable glm::mat4 m_worldInverse{1.f};  // of m_world, made on demand
+    mutable bool m_worldInverseStale = true;
 };
 
 }  // namespace eng

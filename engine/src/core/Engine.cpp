@@ -53,10 +53,11 @@ Engine::~Engine() {
     g_engine = nullptr;
 }
 
-template <class F> void Engine::Impl::ForEachActive(F&& f) {
-    const size_t n = components.size();
+// Index loop over the entries present when it began: components added meanwhile wait for the next pass.
+template <class F> void Engine::Impl::ForEachActive(const std::vector<Component*>& list, F&& f) {
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components[i];
+        Component* c = list[i];
         if (!c || !c->m_started || !c->m_enabledCalled || c->m_destroyPending || c->m_object->m_destroyPending) continue;
         f(*c);
     }
@@ -82,7 +83,7 @@ void Engine::Frame(double wallDt) {
     const double step = t.fixedDelta;
     while (t.accumulator + 1e-9 >= step && steps < m_cfg.maxFixedStepsPerFrame) {
         t.inFixed = true;
-        im.ForEachActive([](Component& c) { c.FixedUpdate(); });
+        im.ForEachActive(im.fixedUpdaters, [](Component& c) { c.FixedUpdate(); });
         for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FixedStep(t.fixedDelta);
         im.TickRoutines(true);
         t.inFixed = false;
@@ -93,9 +94,9 @@ void Engine::Frame(double wallDt) {
     if (t.accumulator < 0) t.accumulator = 0;
 
     im.RunStarts();
-    im.ForEachActive([](Component& c) { c.Update(); });
+    im.ForEachActive(im.updaters, [](Component& c) { c.Update(); });
     im.TickRoutines(false);
-    im.ForEachActive([](Component& c) { c.LateUpdate(); });
+    im.ForEachActive(im.lateUpdaters, [](Component& c) { c.LateUpdate(); });
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->LateFrame();
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
 
@@ -134,13 +135,17 @@ void Engine::SetApplicationPaused(bool paused) {
 
 void Engine::Impl::CompactComponents() {
     if (!componentsDirty) return;
-    std::erase(components, nullptr);
-    std::erase(pendingStart, nullptr);
+    for (auto* list : {&components, &fixedUpdaters, &updaters, &lateUpdaters, &pendingStart}) std::erase(*list, nullptr);
     componentsDirty = false;
 }
 
+void Engine::Impl::MarkEnabled(Component& c) {
+    if (!c.m_started) startsReady = true;
+}
+
 void Engine::Impl::RunStarts() {
-    if (pendingStart.empty()) return;
+    if (!startsReady) return;
+    startsReady = false;
     std::vector<Component*> batch;
     batch.swap(pendingStart);
     for (Component*& c : batch) {

@@ -44,7 +44,13 @@ struct Engine::Impl {
     Engine* self = nullptr;
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<Component*> components;  // creation order; null slots are compacted at frame end
+    // Those overriding FixedUpdate / Update / LateUpdate, in creation order; nulled and compacted
+    // like `components`.
+    std::vector<Component*> fixedUpdaters, updaters, lateUpdaters;
     std::vector<Component*> pendingStart;
+    // Some component waiting for its Start was enabled since the last RunStarts; until then a pass
+    // over pendingStart could start nothing.
+    bool startsReady = false;
     std::vector<Object*> destroyObjects;
     std::vector<Component*> destroyComponents;
     struct Delayed { double at; Ref<Object> obj; };
@@ -61,12 +67,16 @@ struct Engine::Impl {
     struct AsyncLoad { int index; std::shared_ptr<AsyncOperation> op; size_t step = 0; };
     std::vector<AsyncLoad> asyncLoads;
 
-    void Attach(Object& o, std::unique_ptr<Component> c);
+    void Attach(Object& o, std::unique_ptr<Component> c, std::uint8_t frameHooks);
     void RefreshActive(Object& o);
     void RunStarts();
-    template <class F> void ForEachActive(F&& f);
+    template <class F> void ForEachActive(const std::vector<Component*>& list, F&& f);
+    void MarkEnabled(Component& c);  // OnEnable is about to be delivered
+    template <class Pred> void ForgetComponents(Pred&& gone);  // nulls them in every list
     void ProcessDestroys();
     void DestroyNow(Object& o);
+    void FreeUnlinked();
+    bool unlinkedObjects = false;  // DestroyNow ran since the last FreeUnlinked
     void DestroyComponentNow(Component& c);
     void StopRoutinesOf(Component* c);
     void TickRoutines(bool fixedPhase);

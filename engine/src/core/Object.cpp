@@ -1,7 +1,6 @@
 #include "engine/Object.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "EngineImpl.h"
 #include "engine/Log.h"
@@ -109,15 +108,19 @@ void Object::OnParentChanged() {
 
 bool Object::IsPendingRemoval(const Component* c) { return c->m_destroyPending; }
 
-void Object::Attach(std::unique_ptr<Component> c) {
-    CurrentImpl().Attach(*this, std::move(c));
+void Object::Attach(std::unique_ptr<Component> c, std::uint8_t frameHooks) {
+    CurrentImpl().Attach(*this, std::move(c), frameHooks);
 }
 
-void Engine::Impl::Attach(Object& o, std::unique_ptr<Component> c) {
+void Engine::Impl::Attach(Object& o, std::unique_ptr<Component> c, std::uint8_t frameHooks) {
     Component* raw = c.get();
     raw->m_object = &o;
+    raw->m_frameHooks = frameHooks;
     o.m_components.push_back(std::move(c));
     components.push_back(raw);
+    if (frameHooks & detail::kFixedUpdateHook) fixedUpdaters.push_back(raw);
+    if (frameHooks & detail::kUpdateHook) updaters.push_back(raw);
+    if (frameHooks & detail::kLateUpdateHook) lateUpdaters.push_back(raw);
     pendingStart.push_back(raw);
     if (o.m_destroyPending) {
         raw->m_destroyPending = true;
@@ -127,6 +130,7 @@ void Engine::Impl::Attach(Object& o, std::unique_ptr<Component> c) {
         raw->m_awoken = true;
         raw->Awake();
         if (raw->m_enabled && !raw->m_destroyPending && !raw->m_enabledCalled && o.activeInHierarchy()) {
+            MarkEnabled(*raw);
             raw->m_enabledCalled = true;
             raw->OnEnable();
         }
@@ -146,6 +150,7 @@ void Engine::Impl::RefreshActive(Object& o) {
         }
         const bool should = active && c->m_enabled && !c->m_destroyPending;
         if (should && !c->m_enabledCalled) {
+            MarkEnabled(*c);
             c->m_enabledCalled = true;
             c->OnEnable();
         } else if (!should && c->m_enabledCalled) {
@@ -171,7 +176,24 @@ void Engine::Impl::ProcessDestroys() {
         std::vector<Object*> objs;
         objs.swap(destroyObjects);
         for (Object* o : objs) DestroyNow(*o);
+        FreeUnlinked();
     }
+}
+
+// One pass over the engine's lists for every tree DestroyNow unlinked since the last call, rather
+// than one per tree (a scene change unlinks hundreds of them).
+void Engine::Impl::FreeUnlinked() {
+    if (!unlinkedObjects) return;
+    unlinkedObjects = false;
+    ForgetComponents([](const Component* p) { return p->m_object->m_unlinked; });
+    std::erase_if(objects, [](const std::unique_ptr<Object>& u) { return u->m_unlinked; });
+}
+
+template <class Pred> void Engine::Impl::ForgetComponents(Pred&& gone) {
+    for (auto* list : {&components, &fixedUpdaters, &updaters, &lateUpdaters, &pendingStart})
+        for (Component*& p : *list)
+            if (p && gone(p)) p = nullptr;
+    componentsDirty = true;
 }
 
 void Engine::Impl::DestroyComponentNow(Component& c) {
@@ -182,11 +204,7 @@ void Engine::Impl::DestroyComponentNow(Component& c) {
     if (c.m_awoken) c.OnDestroy();
     StopRoutinesOf(&c);
     for (size_t k = 0; k < self->m_systems.size(); ++k) self->m_systems[k]->OnComponentDestroyed(c);
-    for (auto& p : components)
-        if (p == &c) p = nullptr;
-    for (auto& p : pendingStart)
-        if (p == &c) p = nullptr;
-    componentsDirty = true;
+    ForgetComponents([&](const Component* p) { return p == &c; });
     Object& o = *c.m_object;
     auto it = std::find_if(o.m_components.begin(), o.m_components.end(), [&](auto& u) { return u.get() == &c; });
     if (it != o.m_components.end()) {
@@ -196,6 +214,7 @@ void Engine::Impl::DestroyComponentNow(Component& c) {
 }
 
 void Engine::Impl::DestroyNow(Object& root) {
+    if (root.m_unlinked) return;
     // Depth first: children go before their parent, so a parent's OnDestroy sees no dangling children.
     std::vector<Object*> order;
     std::vector<Object*> stack{&root};
@@ -223,17 +242,18 @@ void Engine::Impl::DestroyNow(Object& root) {
         }
         for (size_t k = 0; k < self->m_systems.size(); ++k) self->m_systems[k]->OnObjectDestroyed(o);
     }
-    // Unlink and free.
+    // Unlink; FreeUnlinked drops them from the engine's lists and frees them. Until then finds skip
+    // them as destroyed, and their references read null already, as once freed.
     if (Transform* p = root.m_transform.parent()) p->DetachChild(&root.m_transform);
     root.m_transform.m_parent = nullptr;
     root.m_transform.InvalidateTree();
-    const std::unordered_set<const Object*> tree(order.begin(), order.end());
-    for (auto& p : components)
-        if (p && tree.count(p->m_object)) p = nullptr;
-    for (auto& p : pendingStart)
-        if (p && tree.count(p->m_object)) p = nullptr;
-    componentsDirty = true;
-    std::erase_if(objects, [&](const std::unique_ptr<Object>& u) { return tree.count(u.get()) != 0; });
+    for (Object* o : order) {
+        o->m_destroyPending = true;
+        o->m_unlinked = true;
+        o->m_life.reset();
+        for (auto& c : o->m_components) c->m_life.reset();
+    }
+    unlinkedObjects = true;
 }
 
 }  // namespace eng

@@ -29,6 +29,7 @@ void Transform::Refresh() const {
         m_worldRot = m_localRot;
     }
     m_worldDirty = false;
+    m_worldInverseStale = true;
 }
 
 glm::mat4 Transform::localMatrix() const {
@@ -41,7 +42,14 @@ glm::mat4 Transform::localToWorld() const {
     Refresh();
     return m_world;
 }
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    Refresh();
+    if (m_worldInverseStale) {  // children placed in world space ask for it again and again
+        m_worldInverse = glm::inverse(m_world);
+        m_worldInverseStale = false;
+    }
+    return m_worldInverse;
+}
 
 glm::vec3 Transform::position() const {
     return m_parent ? glm::vec3(m_parent->localToWorld() * glm::vec4(m_localPos, 1.f)) : m_localPos;
