@@ -1,5 +1,7 @@
 #include "ui/ItemIcon.h"
 
+#include <engine/render/Display.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -286,7 +288,8 @@ void Paint(eng::Object* holder, const UnlockableContentScriptable& e) {
     eng::Object* pic = UiFactory::MakeStretched("Picture", holder);
     eng::Image* img = UiFactory::AddImage(pic, eng::Colors::White);
     img->raycastTarget = false;
-    img->sprite = Render(e);
+    // Without graphics nobody sees it: the picture is painted pixel by pixel, so skip it.
+    if (const eng::Display* d = eng::Display::Current(); !d || d->mode() != eng::DisplayMode::None) img->sprite = Render(e);
     img->preserveAspect = true;
 }
 

@@ -196,12 +196,21 @@ bool FakeId::OwnPlace(glm::vec2& out) const {
     return true;
 }
 
+namespace {
+// Without graphics nobody reads a tag's place on screen: the per-frame layout is skipped.
+bool Drawn() {
+    const eng::Display* d = eng::Display::Current();
+    return !d || d->mode() != eng::DisplayMode::None;
+}
+}  // namespace
+
 void FakeId::LateUpdate() {
     if (!m_target.get()) {
         // The car is gone (level torn down, player respawned): the tag goes with it.
         if (m_following && !IsDestroyed()) eng::Object::Destroy(&object());
         return;
     }
+    if (!Drawn()) return;
     if (!m_mainCamera.get()) m_mainCamera = eng::Camera::main();
     glm::vec2 at;
     if (!OwnPlace(at)) return;
@@ -236,7 +245,7 @@ std::vector<float> FakeId::StackLifts(const std::vector<glm::vec2>& anchors, con
 }
 
 void FakeId::LayoutTags(eng::Transform* container, float dt) {
-    if (!container) return;
+    if (!container || !Drawn()) return;
     std::vector<FakeId*> tags;
     std::vector<glm::vec2> anchors;
     for (FakeId* t : container->object().GetComponentsInChildren<FakeId>(false)) {

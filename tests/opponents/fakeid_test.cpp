@@ -81,11 +81,12 @@ TEST(FakeIdTag, OpponentGetsAnUpperCaseNicknameAndANationFlag) {
     EXPECT_FALSE(tagObj);
 }
 
-// Tags are placed once the cameras have moved for the frame, and tags of cars side by side stack.
+// Tags are placed once the cameras have moved for the frame, and tags of cars side by side stack (a
+// drawn game: without graphics nobody reads their places and the layout is skipped).
 TEST(FakeIdTag, FollowsTheViewOfTheSameFrameAndStacksOverCarsSideBySide) {
     TagWorld w;
     w.Track({.ramp = false});
-    eng::Display* display = eng::Display::Create(*w.engine, {eng::DisplayMode::None, 1280, 720, "tags"});
+    eng::Display* display = eng::Display::Create(*w.engine, {eng::DisplayMode::Headless, 1280, 720, "tags"});
     ASSERT_TRUE(display);
     const auto& e = car_factory::FallbackEntry;
     std::vector<FakeId*> tags;
