@@ -8,14 +8,8 @@
 #include "engine/render/Texture.h"
 
 using namespace eng;
+using uitest::Pixel;
 using uitest::UiTest;
-
-namespace {
-glm::ivec4 Pixel(const std::vector<std::uint8_t>& rgba, int w, int h, int x, int y) {
-    const size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-}
-}  // namespace
 
 TEST_F(UiTest, SlicedCentresMatchTheirTexture) {
     Display* display = Display::Create(*engine, {DisplayMode::Headless, 400, 200, "sliced"});

@@ -2,8 +2,12 @@
 // An engine without a display on a 1920x1080 screen, a canvas whose units are pixels, and taps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -17,6 +21,12 @@
 #include "engine/ui/RectTransform.h"
 
 namespace uitest {
+
+// The pixel at (x, y) from the bottom-left of a top-row-first RGBA image.
+inline glm::ivec4 Pixel(const std::vector<std::uint8_t>& rgba, int w, int h, int x, int y) {
+    const size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
 
 class UiTest : public ::testing::Test {
 protected:
