@@ -171,12 +171,13 @@ TEST_F(FrameHooksTest, ComponentStoppedMidFrameIsNotCalledAgain) {
         auto* s = a->AddComponent<Scripted>("s");
         Object* b = Object::Create("B");
         auto* v = b->AddComponent<UpdateAndLate>("v");
+        const Ref<Object> bRef(b);
         Frame();
         s->onUpdate = [v, stop = c.stop] { stop(v); };
         EXPECT_EQ(NextFrame(), c.frame);
         EXPECT_EQ(NextFrame(), (std::vector<std::string>{"s.Update", "s.Late"}));
         Object::Destroy(a);
-        Object::Destroy(b);
+        if (Object* left = bRef.get()) Object::Destroy(left);  // gone already when the case destroyed it
         Frame();
     }
 }
