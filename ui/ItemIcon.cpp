@@ -93,52 +93,6 @@ vec4 Bounds(const std::vector<vec2>& pts) {
 
 vec4 Shade(vec4 c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
-// The colour of a paint at a body point; box = the body's bounds. Follows the style's layout on the
-// car closely enough to tell the paints apart at icon size.
-vec4 PaintAt(const PaintDatas& paint, vec2 p, const vec4& box) {
-    const float ty = (p.y - box.y) / std::max(box.w, 1e-3f), tx = (p.x - box.x) / std::max(box.z, 1e-3f);
-    vec4 c = paint.primary;
-    switch (paint.style) {
-        case PaintStyle::Solid: break;
-        case PaintStyle::TwoTone:
-            if (ty < 0.42f) c = paint.secondary;
-            else if (ty < 0.46f) c = paint.trim;
-            break;
-        case PaintStyle::Stripe:
-            if (std::fabs(ty - 0.5f) < 0.075f) c = paint.secondary;
-            break;
-        case PaintStyle::Racing: {
-            const float d = std::fabs(ty - 0.5f);
-            if (d > 0.03f && d < 0.12f) c = paint.secondary;
-            const float r = glm::length(p - vec2(box.x + 0.52f * box.z, box.y + 0.5f * box.w));
-            if (r < 0.2f * box.w) c = paint.trim;
-            if (r < 0.16f * box.w) c = vec4(0.96f, 0.96f, 0.94f, 1.f);
-            break;
-        }
-        case PaintStyle::Camo: {
-            const float f = std::sin(p.x * 3.1f + std::sin(p.y * 2.3f) * 1.7f) * std::cos(p.y * 4.2f - p.x * 1.3f);
-            const float g = std::sin(p.x * 5.3f - p.y * 3.7f + 1.f) * std::sin(p.y * 6.1f + p.x * 0.7f);
-            if (f > 0.3f) c = paint.secondary;
-            else if (g > 0.55f) c = paint.trim;
-            break;
-        }
-        case PaintStyle::Checker: {
-            const int ix = static_cast<int>(std::floor(p.x / 0.28f)), iy = static_cast<int>(std::floor(p.y / 0.28f));
-            if (((ix + iy) & 1) != 0 && ty < 0.62f) c = paint.secondary;
-            break;
-        }
-        case PaintStyle::Flames: {
-            const float from = 1.f - tx;
-            const float tongue = 0.22f + 0.2f * (0.5f + 0.5f * std::sin(ty * 3.14159265f * 7.f));
-            if (ty < 0.7f && from < tongue) c = glm::mix(paint.secondary, paint.trim, std::clamp(from / tongue * 0.8f, 0.f, 1.f));
-            break;
-        }
-    }
-    if (ty < 0.08f) c = Shade(c, 0.75f);
-    if (ty > 0.9f) c = glm::mix(c, vec4(1.f), 0.12f + paint.gloss * 0.2f);
-    c.a = 1.f;
-    return c;
-}
 
 CarModelDatas DefaultModel() {
     CarModelDatas m;
@@ -175,7 +129,7 @@ std::shared_ptr<eng::Texture> RenderCar(const PaintDatas& paint, const CarModelD
         if (EdgeDistance(model.bodyOutline, p) < line) return kOutline;
         if (model.cabinOutline.size() >= 3 && Inside(model.cabinOutline, p))
             return EdgeDistance(model.cabinOutline, p) < line * 0.7f ? Shade(paint.trim, 0.6f) : glass;
-        return PaintAt(paint, p, body);
+        return car_meshes::PaintAt(paint, p, body);
     }, "ItemIconCar");
 }
 

@@ -167,55 +167,6 @@ bool InsidePolygon(const std::vector<vec2>& poly, vec2 p) {
     return in;
 }
 
-// Paint colour at body point (x, y); box = the body's bounds.
-vec4 PaintAt(const PaintDatas& paint, vec2 p, const vec4& box) {
-    const float h = std::max(box.w, 1e-3f), w = std::max(box.z, 1e-3f);
-    const float ty = (p.y - box.y) / h, tx = (p.x - box.x) / w;
-    vec4 c = paint.primary;
-    switch (paint.style) {
-        case PaintStyle::Solid: break;
-        case PaintStyle::TwoTone:
-            if (ty < 0.42f) c = paint.secondary;
-            else if (ty < 0.46f) c = paint.trim;
-            break;
-        case PaintStyle::Stripe:
-            if (std::fabs(ty - 0.5f) < 0.075f) c = paint.secondary;
-            break;
-        case PaintStyle::Racing: {
-            float d = std::fabs(ty - 0.5f);
-            if (d > 0.03f && d < 0.12f) c = paint.secondary;
-            vec2 roundel{box.x + 0.52f * w, box.y + 0.5f * h};
-            float r = glm::length(p - roundel);
-            if (r < 0.2f * h) c = paint.trim;
-            if (r < 0.16f * h) c = vec4(0.96f, 0.96f, 0.94f, 1.f);
-            break;
-        }
-        case PaintStyle::Camo: {
-            float f = std::sin(p.x * 3.1f + std::sin(p.y * 2.3f) * 1.7f) * std::cos(p.y * 4.2f - p.x * 1.3f);
-            float g = std::sin(p.x * 5.3f - p.y * 3.7f + 1.f) * std::sin(p.y * 6.1f + p.x * 0.7f);
-            if (f > 0.3f) c = paint.secondary;
-            else if (g > 0.55f) c = paint.trim;
-            break;
-        }
-        case PaintStyle::Checker: {
-            const float cell = 0.28f;
-            int ix = static_cast<int>(std::floor(p.x / cell)), iy = static_cast<int>(std::floor(p.y / cell));
-            if (((ix + iy) & 1) != 0 && ty < 0.62f) c = paint.secondary;
-            break;
-        }
-        case PaintStyle::Flames: {
-            // Tongues licking back from the nose along the lower half.
-            float from = 1.f - tx;  // 0 at the nose
-            float tongue = 0.22f + 0.2f * (0.5f + 0.5f * std::sin(ty * eng::Mathf::PI * 7.f));
-            if (ty < 0.7f && from < tongue) c = Mix(paint.secondary, paint.trim, from / std::max(tongue, 1e-3f) * 0.8f);
-            break;
-        }
-    }
-    if (ty < 0.08f) c = Shade(c, 0.75f);                              // rocker panel in shadow
-    if (ty > 0.9f) c = Mix(c, vec4(1.f), 0.12f + paint.gloss * 0.2f);  // roof catches the light
-    c.a = 1.f;
-    return c;
-}
 
 vec4 FlagColor(const FlagModelDatas& f, size_t i) {
     if (f.colors.empty()) return vec4(1.f);
@@ -294,6 +245,55 @@ vec4 FlagAt(const FlagModelDatas& f, float u, float v, const std::vector<vec2>& 
 }
 
 }  // namespace
+
+vec4 PaintAt(const PaintDatas& paint, vec2 p, const vec4& box) {
+    const float h = std::max(box.w, 1e-3f), w = std::max(box.z, 1e-3f);
+    const float ty = (p.y - box.y) / h, tx = (p.x - box.x) / w;
+    vec4 c = paint.primary;
+    switch (paint.style) {
+        case PaintStyle::Solid: break;
+        case PaintStyle::TwoTone:
+            if (ty < 0.42f) c = paint.secondary;
+            else if (ty < 0.46f) c = paint.trim;
+            break;
+        case PaintStyle::Stripe:
+            if (std::fabs(ty - 0.5f) < 0.075f) c = paint.secondary;
+            break;
+        case PaintStyle::Racing: {
+            float d = std::fabs(ty - 0.5f);
+            if (d > 0.03f && d < 0.12f) c = paint.secondary;
+            vec2 roundel{box.x + 0.52f * w, box.y + 0.5f * h};
+            float r = glm::length(p - roundel);
+            if (r < 0.2f * h) c = paint.trim;
+            if (r < 0.16f * h) c = vec4(0.96f, 0.96f, 0.94f, 1.f);
+            break;
+        }
+        case PaintStyle::Camo: {
+            float f = std::sin(p.x * 3.1f + std::sin(p.y * 2.3f) * 1.7f) * std::cos(p.y * 4.2f - p.x * 1.3f);
+            float g = std::sin(p.x * 5.3f - p.y * 3.7f + 1.f) * std::sin(p.y * 6.1f + p.x * 0.7f);
+            if (f > 0.3f) c = paint.secondary;
+            else if (g > 0.55f) c = paint.trim;
+            break;
+        }
+        case PaintStyle::Checker: {
+            const float cell = 0.28f;
+            int ix = static_cast<int>(std::floor(p.x / cell)), iy = static_cast<int>(std::floor(p.y / cell));
+            if (((ix + iy) & 1) != 0 && ty < 0.62f) c = paint.secondary;
+            break;
+        }
+        case PaintStyle::Flames: {
+            // Tongues licking back from the nose along the lower half.
+            float from = 1.f - tx;  // 0 at the nose
+            float tongue = 0.22f + 0.2f * (0.5f + 0.5f * std::sin(ty * eng::Mathf::PI * 7.f));
+            if (ty < 0.7f && from < tongue) c = Mix(paint.secondary, paint.trim, from / std::max(tongue, 1e-3f) * 0.8f);
+            break;
+        }
+    }
+    if (ty < 0.08f) c = Shade(c, 0.75f);                              // rocker panel in shadow
+    if (ty > 0.9f) c = Mix(c, vec4(1.f), 0.12f + paint.gloss * 0.2f);  // roof catches the light
+    c.a = 1.f;
+    return c;
+}
 
 void AppendExtrusion(eng::Mesh& mesh, const std::vector<glm::vec2>& outline, float zFront, float zBack, int subMesh) {
     Builder b;

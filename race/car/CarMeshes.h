@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "core/catalog/UnlockableContent.h"
 
@@ -30,6 +31,8 @@ std::shared_ptr<eng::Mesh> BuildBodyMesh(const CarModelDatas& model);
 // The paint laid over the body's side: pattern in the body's own units so stripes and checks keep
 // their size on every car. Rows bottom first.
 std::shared_ptr<eng::Texture> BuildPaintTexture(const PaintDatas& paint, const CarModelDatas& model);
+// The paint's colour at body point `p`; `box` is the body's bounds (x, y, width, height).
+glm::vec4 PaintAt(const PaintDatas& paint, glm::vec2 p, const glm::vec4& box);
 
 // The rubber of a tire of outer radius `radius`: the outline ring (lugs included) down to the rim,
 // extruded over the wheel's width. Flat faces (vertices are not shared between faces), so normals

@@ -150,6 +150,23 @@ bool SphereVisible(const glm::mat4& vp, const glm::vec3& c, float r) {
     return true;
 }
 
+// (Re)sizes an RGBA8 + 24-bit depth render target, creating its objects on first use; leaves it bound.
+GLenum AllocateTarget(GLuint& fbo, GLuint& color, GLuint& depth, int w, int h) {
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER);
+}
+
 void SetBlend(BlendMode b) {
     switch (b) {
     case BlendMode::Opaque: glDisable(GL_BLEND); break;
@@ -201,19 +218,7 @@ void Renderer::SetSceneScale(float scale) { m_sceneScale = m_sceneFailed ? 1.f :
 bool Renderer::EnsureSceneTarget(int w, int h) {
     if (m_sceneFailed) return false;
     if (m_sceneFbo && w == m_sceneW && h == m_sceneH) return true;
-    if (!m_sceneFbo) {
-        glGenFramebuffers(1, &m_sceneFbo);
-        glGenRenderbuffers(1, &m_sceneColor);
-        glGenRenderbuffers(1, &m_sceneDepth);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, m_sceneColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_sceneDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_sceneFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_sceneColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_sceneDepth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (AllocateTarget(m_sceneFbo, m_sceneColor, m_sceneDepth, w, h) != GL_FRAMEBUFFER_COMPLETE) {
         LogError("Scene target ", w, "x", h, " incomplete: the scene is drawn at full resolution");
         m_sceneFailed = true;  // once: the controller asks every frame
         m_sceneScale = 1.f;
@@ -305,19 +310,7 @@ bool Renderer::Resize(int width, int height) {
         return true;
     }
     if (m_fbo && width == m_w && height == m_h) return true;
-    if (!m_fbo) {
-        glGenFramebuffers(1, &m_fbo);
-        glGenRenderbuffers(1, &m_color);
-        glGenRenderbuffers(1, &m_depth);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, m_color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const GLenum status = AllocateTarget(m_fbo, m_color, m_depth, width, height);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         LogError("Render target ", width, "x", height, " incomplete (0x", static_cast<unsigned>(status), ")");
         return false;
