@@ -199,6 +199,7 @@ int RunGame(const GameOptions& opt) {
     cfg.fixedDt = opt.fixedDt;
     state->engine = std::make_unique<eng::Engine>(cfg);
     eng::Engine& engine = *state->engine;
+    eng::Display::SetProgramCacheDir(eng::Files::PersistentDataPath() + "/shader-cache");
     eng::Display* display = eng::Display::Create(engine, {ToDisplayMode(opt.render), opt.width, opt.height, "Ridgerun"});
     if (!display) {
         eng::LogError("Cannot start: no display");

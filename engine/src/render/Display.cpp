@@ -13,6 +13,7 @@
 #include <stb_image_write.h>
 
 #include "Gl.h"
+#include "ProgramCache.h"
 #include "RenderWorld.h"
 #include "Renderer.h"
 #include "engine/Log.h"
@@ -386,6 +387,8 @@ private:
 }  // namespace
 
 Display* Display::Current() { return g_current; }
+
+void Display::SetProgramCacheDir(std::string dir) { gl::SetProgramCacheDir(std::move(dir)); }
 
 Display* Display::Create(Engine& engine, const DisplayOptions& opts) {
     const int w = opts.width > 0 ? opts.width : 1280, h = opts.height > 0 ? opts.height : 720;

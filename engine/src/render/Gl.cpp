@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ProgramCache.h"
 #include "engine/Log.h"
 
 namespace eng::gl {
@@ -37,6 +38,7 @@ const char* VersionLine() { return g_desktop ? "#version 330 core" : "#version 3
 void SetDesktopGl(bool desktop) { g_desktop = desktop; }
 
 GLuint BuildProgram(const char* name, const std::string& vs, const std::string& fs) {
+    if (GLuint kept = LoadCachedProgram(name, vs, fs)) return kept;
     GLuint v = Compile(name, GL_VERTEX_SHADER, vs);
     GLuint f = Compile(name, GL_FRAGMENT_SHADER, fs);
     if (!v || !f) {
@@ -47,6 +49,7 @@ GLuint BuildProgram(const char* name, const std::string& vs, const std::string& 
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
+    PrepareForCache(p);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -61,6 +64,8 @@ GLuint BuildProgram(const char* name, const std::string& vs, const std::string& 
         glDeleteProgram(p);
         return 0;
     }
+    CountCompiled();
+    StoreCachedProgram(name, vs, fs, p);
     return p;
 }
 

@@ -26,6 +26,15 @@ struct DisplayOptions {
     std::string title = "Ridgerun";
 };
 
+// How this process's shader programs were made: linked from kept binaries, compiled from their
+// sources, and how many kept binaries were damaged or refused by the driver (and compiled instead).
+struct ProgramCacheStats {
+    int loaded = 0;
+    int compiled = 0;
+    int rejected = 0;
+};
+ProgramCacheStats GetProgramCacheStats();
+
 struct PlatformEvents {
     bool quit = false;
     int pauseChange = 0;  // +1 went to background, -1 came back
@@ -42,6 +51,9 @@ public:
     static Display* Create(Engine& engine, const DisplayOptions& opts);
     // The display created last that is still alive, or null.
     static Display* Current();
+    // Folder where the displays created next keep their linked shader programs as the driver's
+    // binaries, so that a later launch does not compile them again; empty (the default): off.
+    static void SetProgramCacheDir(std::string dir);
 
     // Window close, app background/foreground (and minimise/restore), back key (Escape / AC Back);
     // finger events go to Input.
