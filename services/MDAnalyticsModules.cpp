@@ -183,9 +183,12 @@ void MDAPIManager::Send(const std::string& evt, const std::string& value) {
     req.method = "POST";
     req.url = ps.apiUrl.empty() ? std::string() : ps.apiUrl + "/v1/tracking";
     req.body = TrackingBody(evt, value, eng::Platform::UtcNowSeconds());
-    // Signed over exactly the bytes sent.
-    req.headers = {{"Authorization", "hmac " + MDSignature::KeyId(ps.sharedKey) + " " + MDSignature::Sign(req.body, ps.sharedKey)},
-                   {"User-Agent", deviceModel}};
+    // Signed over exactly the bytes sent, and only when they will be sent: an unset endpoint fails
+    // without loading the network module.
+    const std::string auth = MDHttp::IsAllowedUrl(req.url) ? "hmac " + MDSignature::KeyId(ps.sharedKey) + " " +
+                                                                 MDSignature::Sign(req.body, ps.sharedKey)
+                                                           : std::string();
+    req.headers = {{"Authorization", auth}, {"User-Agent", deviceModel}};
     req.timeoutSeconds = ps.requestTimeoutSeconds;
     MDEventLog::Append("APIManager", "POST /v1/tracking", {{"evt", evt}, {"value", value}});
     eng::Ref<MDAPIManager> self(this);

@@ -6,9 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#ifndef __EMSCRIPTEN__
-#include <httplib.h>
-#endif
+#include "services/NetModule.h"
+#include "services/netmodule/NetApi.h"
 
 namespace {
 
@@ -70,27 +69,12 @@ MDHttpResponse Run(const MDHttpRequest& req) {
     res.error = "no publisher transport in the browser build";
     return res;
 #else
-    httplib::Client client(u.schemeHostPort);
-    const auto t = std::chrono::duration<double>(req.timeoutSeconds);
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t);
-    client.set_connection_timeout(us);
-    client.set_read_timeout(us);
-    client.set_write_timeout(us);
-    if (u.https) client.enable_server_certificate_verification(true);
-    httplib::Headers headers;
-    for (const auto& [k, v] : req.headers)
-        if (k != "Content-Type") headers.emplace(k, v);
-    httplib::Result r = req.method == "POST" ? client.Post(u.path, headers, req.body, req.contentType.c_str())
-                                             : client.Get(u.path, headers);
-    if (!r) {
-        res.error = httplib::to_string(r.error());
+    const RidgeNetApi* net = NetModule::Get();
+    if (!net) {
+        res.error = "no network module";
         return res;
     }
-    res.status = r->status;
-    res.body = r->body;
-    res.ok = r->status >= 200 && r->status < 300;
-    if (!res.ok) res.error = "HTTP status " + std::to_string(r->status);
-    return res;
+    return net->run(req, u.schemeHostPort, u.path, u.https);
 #endif
 }
 

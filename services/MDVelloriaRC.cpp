@@ -101,10 +101,11 @@ void MDVelloriaRC::FetchVariables(MDRemoteConfig::FetchCallback callback) {
     MDHttpRequest req;
     req.url = url;
     req.timeoutSeconds = ps.requestTimeoutSeconds;
-    req.headers = {{"User-Agent", "Desktop"},
-                   {"Authorization", "HMAC " + MDSignature::KeyId(ps.sharedKey) + " " + MDSignature::Sign(url, ps.sharedKey)},
-                   {"x-device-id", deviceId},
-                   {"x-app-build", ps.appVersion}};
+    // Signed only when it will be sent: an unset endpoint fails without loading the network module.
+    const std::string auth = MDHttp::IsAllowedUrl(url)
+                                 ? "HMAC " + MDSignature::KeyId(ps.sharedKey) + " " + MDSignature::Sign(url, ps.sharedKey)
+                                 : std::string();
+    req.headers = {{"User-Agent", "Desktop"}, {"Authorization", auth}, {"x-device-id", deviceId}, {"x-app-build", ps.appVersion}};
     // The description goes to logs and analytics: the device id only in masked form.
     _requestInfo = "_remoteConfigApi : " + url + " User-Agent : Desktop x-device-id : " + MDSignature::Masked(deviceId) +
                    " x-app-build : " + ps.appVersion;

@@ -1,6 +1,7 @@
 // The game binary against the loopback server: the values the server sent reach the game, a played
 // race fills the event log, and every failure of the server leaves a game whose menu opens.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,29 @@ TEST_F(Game, EveryServerFailureLeavesAPlayableGame) {
         EXPECT_NE(out.find("race 1 level "), std::string::npos) << scenario << ": the race is played\n" << out;
         EXPECT_LT(s, 8.0) << scenario << ": a stalled server costs at most the request timeout";
     }
+}
+
+TEST_F(Game, WithoutItsNetworkModuleTheGameSaysSoOnceAndPlaysOnItsDefaults) {
+    // A copy of the binary alone in a folder: the module beside the real one is not there.
+    ridge::test::TempDir alone;
+    const std::string binary = alone.path() + "/ridgerun";
+    std::filesystem::copy_file(ridge::test::GameBinary(), binary);
+    std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+    std::string out;
+    ASSERT_EQ(ridge::test::RunBinary(binary,
+                                     {"--no-render", "--fixed-dt", "--api", server->Url(), "--data-dir", data.path(),
+                                      "--assets-dir", RIDGE_SOURCE_DATA_DIR, "--autoplay", "--races", "1", "--seed", "1"},
+                                     &out, {"RIDGE_LOCATION_URL=" + server->Url() + "/v1/location"}),
+              0)
+        << out;
+    size_t lines = 0;
+    for (size_t at = out.find("The network module could not be loaded"); at != std::string::npos;
+         at = out.find("The network module could not be loaded", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << out;
+    EXPECT_NE(out.find("[Remote Config] Fetch KO"), std::string::npos) << out;
+    EXPECT_NE(out.find("race 1 level "), std::string::npos) << "the race is played\n" << out;
+    EXPECT_TRUE(Requests(*server, "/v1/tracking").empty()) << "nothing can have been sent";
 }
 
 TEST(GameApiFlag, NeedsAUrl) {

@@ -47,10 +47,17 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
+const char* GameBinary() { return RIDGE_BINARY; }
+
 int RunGame(const std::vector<std::string>& args, std::string* output, const std::vector<std::string>& env) {
+    return RunBinary(RIDGE_BINARY, args, output, env);
+}
+
+int RunBinary(const std::string& binary, const std::vector<std::string>& args, std::string* output,
+              const std::vector<std::string>& env) {
     std::string cmd;
     for (auto& e : env) cmd += e + " ";
-    cmd += Quote(RIDGE_BINARY);
+    cmd += Quote(binary);
     for (auto& a : args) cmd += " " + Quote(a);
     cmd += " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");

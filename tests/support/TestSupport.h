@@ -39,6 +39,11 @@ private:
 // Runs the game binary with arguments; returns the exit code, stdout+stderr in `output`.
 int RunGame(const std::vector<std::string>& args, std::string* output = nullptr,
             const std::vector<std::string>& env = {});
+// The same with another binary (a copy of the game's, say).
+int RunBinary(const std::string& binary, const std::vector<std::string>& args, std::string* output = nullptr,
+              const std::vector<std::string>& env = {});
+// The game binary that RunGame runs.
+const char* GameBinary();
 
 // A readable, valid name for a value-parameterised case: the parts joined, every run of other
 // characters than letters and digits made one '_', and the case index last so names stay unique.
