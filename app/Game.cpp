@@ -208,7 +208,9 @@ int RunGame(const GameOptions& opt) {
     // Physics steps before tweens and audio in each frame; all exist before the first object does.
     engine.AddSystem(std::make_unique<eng::PhysicsWorld>());
     engine.AddSystem(std::make_unique<eng::TweenManager>());
-    eng::AudioSystem::Install(engine);
+    eng::AudioConfig audio;
+    audio.openDevice = opt.render == RenderMode::Window;  // off-screen runs are tools and tests
+    eng::AudioSystem::Install(engine, audio);
     shared.datas->setMixerParam = [](std::string_view name, float dB) { eng::SetAudioMixerParameter(name, dB); };
     ApplicationManager::onVibrationSetting = [](bool on) { Vibration::SetHapticsActive(on); };
 

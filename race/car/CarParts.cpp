@@ -198,13 +198,18 @@ void CarDust::Update() {
     auto* car = GetComponentInParent<CarController>();
     if (!car || !car->rigidBody) return;
     const float speed = glm::length(car->rigidBody->velocity());
+    // Without graphics no dust is drawn: the emitters still start and stop, but are not moved.
+    const eng::Display* display = eng::Display::Current();
+    const bool seen = !display || display->mode() != eng::DisplayMode::None;
     for (size_t i = 0; i < particleSystems.size(); ++i) {
         eng::ParticleSystem* ps = particleSystems[i];
         Tire* tire = i < 2 ? car->backTire() : car->frontTire();
         if (!ps || !tire) continue;
-        const glm::vec3 c = tire->transform().position();
-        const float z = ps->transform().position().z;
-        ps->transform().SetPosition({c.x, c.y - tire->m_outerRadius * 0.8f, z});
+        if (seen) {
+            const glm::vec3 c = tire->transform().position();
+            const float z = ps->transform().position().z;
+            ps->transform().SetPosition({c.x, c.y - tire->m_outerRadius * 0.8f, z});
+        }
         const bool on = tire->contactCount > 0 && speed > 0.5f;
         if (on && !ps->isEmitting()) ps->Play();
         else if (!on && ps->isEmitting()) ps->Stop();

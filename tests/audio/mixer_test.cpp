@@ -268,15 +268,19 @@ TEST(AudioDevice, TheDevicePullsTheMixWithoutHelp) {
     EXPECT_GT(position, 0.0);
 }
 
-TEST(AudioDevice, RunsSilentWhenNoDeviceOpens) {
+TEST(AudioDevice, RunsSilentWhenNoDeviceOpensOrNoneIsWanted) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ridge::test::TempDir dir;
     WriteConstantClip(dir.File("a.wav"), 1000, 100);
-    {
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted ? "the device cannot be opened" : "no device wanted");
+        // Wanted: a driver that does not exist. Not wanted: SDL's dummy driver, which always opens.
+        setenv("SDL_AUDIODRIVER", wanted ? "no-such-driver" : "dummy", 1);
         ridge::test::LogCapture log;
-        AudioSystem audio;
+        AudioConfig cfg;
+        cfg.openDevice = wanted;
+        AudioSystem audio(cfg);
         EXPECT_FALSE(audio.isOpen());
         EXPECT_EQ(log.Count("running silent"), 1);
         EXPECT_EQ(audio.LoadClip(dir.File("a.wav")), nullptr);

@@ -132,6 +132,10 @@ AudioSystem::AudioSystem(AudioConfig cfg) : m_impl(std::make_unique<Impl>()) {
     m.groups = {{"Master", -1}, {"Music", kMasterGroup}, {"Sfx", kMasterGroup}};
     g_current = this;
 
+    if (!cfg.openDevice) {
+        LogInfo("Audio: no device opened (no window); running silent");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         LogError("Audio: no audio driver (", SDL_GetError(), "); running silent");
         return;

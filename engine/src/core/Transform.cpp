@@ -51,11 +51,28 @@ glm::mat4 Transform::worldToLocal() const {
     return m_worldInverse;
 }
 
+namespace {
+// The point (p, 1) through m, in glm's own order of operations (the same result bit for bit) but
+// inlined and without the w row: world positions are asked for many times a frame.
+inline glm::vec3 ApplyToPoint(const glm::mat4& m, const glm::vec3& p) {
+    const glm::vec3 a = glm::vec3(m[0]) * p.x + glm::vec3(m[1]) * p.y;
+    const glm::vec3 b = glm::vec3(m[2]) * p.z + glm::vec3(m[3]) * 1.f;
+    return a + b;
+}
+}  // namespace
+
 glm::vec3 Transform::position() const {
-    return m_parent ? glm::vec3(m_parent->localToWorld() * glm::vec4(m_localPos, 1.f)) : m_localPos;
+    if (!m_parent) return m_localPos;
+    m_parent->Refresh();
+    return ApplyToPoint(m_parent->m_world, m_localPos);
 }
 void Transform::SetPosition(const glm::vec3& world) {
-    SetLocalPosition(m_parent ? glm::vec3(m_parent->worldToLocal() * glm::vec4(world, 1.f)) : world);
+    if (!m_parent) {
+        SetLocalPosition(world);
+        return;
+    }
+    m_parent->worldToLocal();  // makes the inverse if it is stale
+    SetLocalPosition(ApplyToPoint(m_parent->m_worldInverse, world));
 }
 glm::quat Transform::rotation() const {
     Refresh();
@@ -72,8 +89,14 @@ glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
 glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1.f)); }
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const { return glm::vec3(worldToLocal() * glm::vec4(p, 1.f)); }
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    Refresh();
+    return ApplyToPoint(m_world, p);
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    worldToLocal();
+    return ApplyToPoint(m_worldInverse, p);
+}
 glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
 

@@ -2,6 +2,8 @@
 #include <bit>
 #include <cmath>
 
+#include <box2d/b2_timer.h>
+
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/math/Mathf.h"
@@ -1070,3 +1072,12 @@ void PhysicsWorld::Impl::Dispatch() {
 }
 
 }  // namespace eng
+
+// Box2D times every step, island and sub-step with the wall clock to fill a profile (b2Profile)
+// that the engine never reads. Without graphics those clock reads were about 6 % of a run. These
+// definitions take the place of the library's own: its calls to them go through the dynamic
+// linker (or, linked statically, its timer object is then never pulled in). The profile reads 0;
+// nothing the simulation computes depends on it.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.f; }

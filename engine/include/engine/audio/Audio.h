@@ -31,6 +31,10 @@ struct AudioConfig {
     // When false the device is opened but never pulls sound: playback advances only through Render().
     // Tests and offline captures use it for exact, repeatable output.
     bool deviceDriven = true;
+    // When false no device is opened at all (a run without a window, which nobody listens to):
+    // playback keeps time as it does when no device can be opened, and quitting does not wait for
+    // the audio driver's threads.
+    bool openDevice = true;
 };
 
 // A decoded sound, converted to the device's rate and channel count (16-bit interleaved).
