@@ -20,24 +20,34 @@ struct RaceFrames {
     bool ok = false;
 };
 
-RaceFrames RunRace(const std::string& size) {
+RaceFrames Read(const std::string& stats) {
+    RaceFrames r;
+    std::ifstream in(stats);
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_object()) {
+        r.median = j.value("median_ms", 0.0);
+        r.p90 = j.value("p90_ms", 0.0);
+        r.p99 = j.value("p99_ms", 0.0);
+        r.peakMiB = j.value("peak_mib", 0.0);
+        r.frames = j.value("frames", 0);
+        r.ok = r.frames > 0;
+    }
+    return r;
+}
+
+// `launches` runs in the same data folder: the second is a returning player's (the shaders the
+// first compiled are kept). The last run's figures are returned, the first's in `first`.
+RaceFrames RunRace(const std::string& size, int launches = 1, RaceFrames* first = nullptr) {
     char tmpl[] = "/tmp/ridge-bench-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const std::string stats = dir + "/stats.json";
     const std::string cmd = std::string("'") + RIDGE_BINARY + "' --headless --fixed-dt --autoplay --seed 1 --frames 640 --size " +
                             size + " --data-dir '" + dir + "' --frame-stats '" + stats + "' > /dev/null 2>&1";
     RaceFrames r;
-    if (std::system(cmd.c_str()) == 0) {
-        std::ifstream in(stats);
-        const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (j.is_object()) {
-            r.median = j.value("median_ms", 0.0);
-            r.p90 = j.value("p90_ms", 0.0);
-            r.p99 = j.value("p99_ms", 0.0);
-            r.peakMiB = j.value("peak_mib", 0.0);
-            r.frames = j.value("frames", 0);
-            r.ok = r.frames > 0;
-        }
+    for (int i = 0; i < launches; ++i) {
+        r = std::system(cmd.c_str()) == 0 ? Read(stats) : RaceFrames{};
+        if (!r.ok) break;
+        if (i == 0 && first) *first = r;
     }
     std::filesystem::remove_all(dir);
     return r;
@@ -80,16 +90,18 @@ static void BM_GameRaceFrame1170x540(benchmark::State& state) {
 }
 BENCHMARK(BM_GameRaceFrame1170x540)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Peak resident memory of a windowless but rendered race (the iteration time is the run's length
-// and means little; the figure is the counter).
+// Peak resident memory of a windowless but rendered race, a returning player's launch (the iteration
+// time is the runs' length and means little; the figures are the counters, the first launch's too).
 static void BM_RenderedRacePeakMemory(benchmark::State& state) {
     for (auto _ : state) {
-        const RaceFrames r = RunRace("1280x720");
+        RaceFrames first;
+        const RaceFrames r = RunRace("1280x720", 2, &first);
         if (!r.ok) {
             state.SkipWithError("ridgerun failed or wrote no frame stats");
             break;
         }
         Report(state, r);
+        state.counters["first_launch_peak_rss_mib"] = first.peakMiB;
     }
 }
 BENCHMARK(BM_RenderedRacePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
