@@ -8,6 +8,7 @@
 
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/render/Display.h"
 
 namespace eng {
 namespace {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Gl.h"
-#include "engine/render/Display.h"
 
 namespace eng::gl {
 
