@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <unistd.h>
+#endif
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -156,7 +161,7 @@ void StoreCachedProgram(const char* name, const std::string& vs, const std::stri
     // A cache needs no sync: a torn file fails its checksum and is compiled again. The rename keeps
     // a half-written file from ever being read.
     const std::string path = PathFor(name, vs, fs);
-    const std::string tmp = path + ".tmp";
+    const std::string tmp = path + ".tmp" + std::to_string(getpid());  // two launches may write at once
     if (!Files::MakeDirs(g_dir)) return;
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return;
