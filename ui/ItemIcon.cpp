@@ -243,7 +243,7 @@ void Paint(eng::Object* holder, const UnlockableContentScriptable& e) {
     eng::Image* img = UiFactory::AddImage(pic, eng::Colors::White);
     img->raycastTarget = false;
     // Without graphics nobody sees it: the picture is painted pixel by pixel, so skip it.
-    if (const eng::Display* d = eng::Display::Current(); !d || d->mode() != eng::DisplayMode::None) img->sprite = Render(e);
+    if (eng::Display::Draws()) img->sprite = Render(e);
     img->preserveAspect = true;
 }
 

@@ -80,8 +80,7 @@ void Flag::Build(const FlagModelDatas& look, float height) {
     auto mat = eng::Material::Create(eng::Colors::White);
     mat->name = "FlagCloth";
     // Without graphics nobody sees the cloth: skip painting its picture.
-    if (const eng::Display* d = eng::Display::Current(); !d || d->mode() != eng::DisplayMode::None)
-        mat->texture = car_meshes::BuildFlagTexture(look);
+    if (eng::Display::Draws()) mat->texture = car_meshes::BuildFlagTexture(look);
     mat->cull = eng::CullMode::Off;
     mat->waveAmplitude = 0.05f;
     mat->waveFrequency = 7.f;
@@ -199,8 +198,7 @@ void CarDust::Update() {
     if (!car || !car->rigidBody) return;
     const float speed = glm::length(car->rigidBody->velocity());
     // Without graphics no dust is drawn: the emitters still start and stop, but are not moved.
-    const eng::Display* display = eng::Display::Current();
-    const bool seen = !display || display->mode() != eng::DisplayMode::None;
+    const bool seen = eng::Display::Draws();
     for (size_t i = 0; i < particleSystems.size(); ++i) {
         eng::ParticleSystem* ps = particleSystems[i];
         Tire* tire = i < 2 ? car->backTire() : car->frontTire();

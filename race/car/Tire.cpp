@@ -118,7 +118,7 @@ void Tire::BuildSectorTable() {
 
 void Tire::Update() {
     // The squash is only seen: a run without graphics (the autopilot's races) skips its twenty rays.
-    if (const eng::Display* d = eng::Display::Current(); d && d->mode() == eng::DisplayMode::None) return;
+    if (!eng::Display::Draws()) return;
     Deform();
 }
 

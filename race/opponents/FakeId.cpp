@@ -131,8 +131,7 @@ void FakeId::ShowFlag(int nationIndex, bool fromSelectList) {
         return;
     }
     // Without graphics the tag is never seen: its flag keeps no picture.
-    if (const eng::Display* d = eng::Display::Current(); !d || d->mode() != eng::DisplayMode::None)
-        m_originFlag->sprite = car_meshes::BuildFlagTexture(*look);
+    if (eng::Display::Draws()) m_originFlag->sprite = car_meshes::BuildFlagTexture(*look);
     m_originFlag->object().SetActive(true);
 }
 
@@ -196,21 +195,13 @@ bool FakeId::OwnPlace(glm::vec2& out) const {
     return true;
 }
 
-namespace {
-// Without graphics nobody reads a tag's place on screen: the per-frame layout is skipped.
-bool Drawn() {
-    const eng::Display* d = eng::Display::Current();
-    return !d || d->mode() != eng::DisplayMode::None;
-}
-}  // namespace
-
 void FakeId::LateUpdate() {
     if (!m_target.get()) {
         // The car is gone (level torn down, player respawned): the tag goes with it.
         if (m_following && !IsDestroyed()) eng::Object::Destroy(&object());
         return;
     }
-    if (!Drawn()) return;
+    if (!eng::Display::Draws()) return;  // nobody reads a tag's place on screen
     if (!m_mainCamera.get()) m_mainCamera = eng::Camera::main();
     glm::vec2 at;
     if (!OwnPlace(at)) return;
@@ -245,7 +236,7 @@ std::vector<float> FakeId::StackLifts(const std::vector<glm::vec2>& anchors, con
 }
 
 void FakeId::LayoutTags(eng::Transform* container, float dt) {
-    if (!container || !Drawn()) return;
+    if (!container || !eng::Display::Draws()) return;
     std::vector<FakeId*> tags;
     std::vector<glm::vec2> anchors;
     for (FakeId* t : container->object().GetComponentsInChildren<FakeId>(false)) {

@@ -20,7 +20,7 @@ void Diamond::Awake() {
 
 void Diamond::Update() {
     // The gems' orbit is only seen: a run without graphics leaves it out.
-    if (const eng::Display* d = eng::Display::Current(); d && d->mode() == eng::DisplayMode::None) return;
+    if (!eng::Display::Draws()) return;
     const float deg = -m_speed * eng::Time::DeltaTime();
     const glm::vec3 centre = transform().position();
     auto orbit = [&](eng::Object* child, glm::vec3 axis) {

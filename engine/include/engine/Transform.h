@@ -70,6 +70,7 @@ private:
     }
     void InvalidateTree();
     void Refresh() const;
+    const glm::mat4& WorldInverse() const;  // of the fresh world matrix, made once per change
 
     Object* m_object;
     Transform* m_parent = nullptr;

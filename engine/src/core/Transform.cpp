@@ -42,7 +42,7 @@ glm::mat4 Transform::localToWorld() const {
     Refresh();
     return m_world;
 }
-glm::mat4 Transform::worldToLocal() const {
+const glm::mat4& Transform::WorldInverse() const {
     Refresh();
     if (m_worldInverseStale) {  // children placed in world space ask for it again and again
         m_worldInverse = glm::inverse(m_world);
@@ -50,6 +50,7 @@ glm::mat4 Transform::worldToLocal() const {
     }
     return m_worldInverse;
 }
+glm::mat4 Transform::worldToLocal() const { return WorldInverse(); }
 
 namespace {
 // The point (p, 1) through m, in glm's own order of operations (the same result bit for bit) but
@@ -71,8 +72,7 @@ void Transform::SetPosition(const glm::vec3& world) {
         SetLocalPosition(world);
         return;
     }
-    m_parent->worldToLocal();  // makes the inverse if it is stale
-    SetLocalPosition(ApplyToPoint(m_parent->m_worldInverse, world));
+    SetLocalPosition(ApplyToPoint(m_parent->WorldInverse(), world));
 }
 glm::quat Transform::rotation() const {
     Refresh();
@@ -94,8 +94,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     return ApplyToPoint(m_world, p);
 }
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    worldToLocal();
-    return ApplyToPoint(m_worldInverse, p);
+    return ApplyToPoint(WorldInverse(), p);
 }
 glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }

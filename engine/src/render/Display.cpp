@@ -388,6 +388,11 @@ private:
 
 Display* Display::Current() { return g_current; }
 
+bool Display::Draws() {
+    const Display* d = Current();
+    return !d || d->mode() != DisplayMode::None;
+}
+
 void Display::SetProgramCacheDir(std::string dir) { gl::SetProgramCacheDir(std::move(dir)); }
 
 Display* Display::Create(Engine& engine, const DisplayOptions& opts) {

@@ -51,6 +51,9 @@ public:
     static Display* Create(Engine& engine, const DisplayOptions& opts);
     // The display created last that is still alive, or null.
     static Display* Current();
+    // False only when the current display draws nothing (DisplayMode::None): work whose only result
+    // is a picture (painted textures, on-screen layout) can then be skipped.
+    static bool Draws();
     // Folder where the displays created next keep their linked shader programs as the driver's
     // binaries, so that a later launch does not compile them again; empty (the default): off.
     static void SetProgramCacheDir(std::string dir);
